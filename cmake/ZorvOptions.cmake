@@ -1,0 +1,45 @@
+# Compiler settings shared by every Zorv target.
+
+add_library(zorv_options INTERFACE)
+add_library(zorv::options ALIAS zorv_options)
+
+target_compile_options(zorv_options INTERFACE
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+if(ZORV_WERROR)
+  target_compile_options(zorv_options INTERFACE -Werror)
+endif()
+
+if(ZORV_SANITIZE)
+  target_compile_options(zorv_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(zorv_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # Windows 10 and later APIs; Unicode everywhere.
+  target_compile_definitions(zorv_options INTERFACE
+    _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000000 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_link_options(zorv_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+# Collects the C++ sources of a folder (not of its subfolders).
+function(zorv_sources out dir)
+  file(GLOB _found CONFIGURE_DEPENDS "${dir}/*.cpp")
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# zorv_library(name dir [LIBS ...]): a static library of the C++ sources in
+# dir; an interface library while the folder holds headers only.
+function(zorv_library name dir)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  zorv_sources(srcs "${dir}")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${A_LIBS} zorv::options)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${A_LIBS} zorv::options)
+  endif()
+endfunction()

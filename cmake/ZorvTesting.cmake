@@ -1,0 +1,53 @@
+# GoogleTest for both toolchains, built from Debian's sources.
+if(ZORV_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+endif()
+
+# zorv_add_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# One GoogleTest program. Natively every test case becomes its own CTest
+# test; under Wine the whole program is one CTest test, so that Wine starts
+# once per program instead of once per case.
+function(zorv_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 900)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} zorv_test_support GTest::gmock GTest::gtest_main zorv::options)
+  add_dependencies(${name} zorv_images)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS windows)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS native)
+  endif()
+endfunction()
+
+# The path of a build or shared file as a test program sees it: Wine maps
+# the Linux root to drive Z:.
+function(zorv_target_path out path)
+  if(WIN32)
+    set(${out} "Z:${path}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zorv_test_folder(name dir [LIBS ...]): one test program of every .cpp in
+# dir, when there is one.
+function(zorv_test_folder name dir)
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS" ${ARGN})
+  zorv_sources(srcs "${dir}")
+  if(srcs)
+    if(A_TIMEOUT)
+      zorv_add_test(${name} SOURCES ${srcs} LIBS ${A_LIBS} TIMEOUT ${A_TIMEOUT})
+    else()
+      zorv_add_test(${name} SOURCES ${srcs} LIBS ${A_LIBS})
+    endif()
+  endif()
+endfunction()
