@@ -22,17 +22,21 @@ if(WIN32)
   target_link_options(zorv_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
-# Collects the C++ sources of a folder (not of its subfolders).
-function(zorv_sources out dir)
-  file(GLOB _found CONFIGURE_DEPENDS "${dir}/*.cpp")
+# Collects the C++ sources of one or more folders (not of their subfolders).
+function(zorv_sources out)
+  set(_found)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB _here CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND _found ${_here})
+  endforeach()
   set(${out} ${_found} PARENT_SCOPE)
 endfunction()
 
-# zorv_library(name dir [LIBS ...]): a static library of the C++ sources in
-# dir; an interface library while the folder holds headers only.
-function(zorv_library name dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  zorv_sources(srcs "${dir}")
+# zorv_library(name DIRS dir... [LIBS ...]): a static library of the C++
+# sources in the folders; an interface library while they hold headers only.
+function(zorv_library name)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  zorv_sources(srcs ${A_DIRS})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")

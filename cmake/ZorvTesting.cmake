@@ -38,11 +38,11 @@ function(zorv_target_path out path)
   endif()
 endfunction()
 
-# zorv_test_folder(name dir [LIBS ...]): one test program of every .cpp in
-# dir, when there is one.
-function(zorv_test_folder name dir)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS" ${ARGN})
-  zorv_sources(srcs "${dir}")
+# zorv_test_folder(name DIRS dir... [LIBS ...] [TIMEOUT s]): one test program
+# of every .cpp in the folders, when there is one.
+function(zorv_test_folder name)
+  cmake_parse_arguments(A "" "TIMEOUT" "DIRS;LIBS" ${ARGN})
+  zorv_sources(srcs ${A_DIRS})
   if(srcs)
     if(A_TIMEOUT)
       zorv_add_test(${name} SOURCES ${srcs} LIBS ${A_LIBS} TIMEOUT ${A_TIMEOUT})
