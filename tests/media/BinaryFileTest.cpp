@@ -85,7 +85,7 @@ TEST(BinaryFile, EachFailingStepGivesItsCodeAndReleasesTheFile) {
          L"The binary file became shorter while it was being read."},
         {"file grew", [](MemoryMediaHost& h) { h.sizeDeltaAfterRead = 1; }, kPath, 0, 99, 9,
          L"The binary file size changed while it was being read."},
-        {"hash fails", [](MemoryMediaHost& h) { h.hashFails = true; }, kPath, 0, 99, 10,
+        {"hash fails", [](MemoryMediaHost& h) { h.hashFailFrom = 0; }, kPath, 0, 99, 10,
          L"Windows SHA-256 hashing failed."},
         {"exactly the minimum and maximum", none, kPath, 16, 16, 0, L""},
     };

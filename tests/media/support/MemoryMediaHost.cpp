@@ -152,7 +152,8 @@ PathKind MemoryMediaHost::probePath(const std::wstring& path) {
 
 Sha256Result MemoryMediaHost::sha256(const std::uint8_t* data, std::uint64_t size) {
     Sha256Result result;
-    if (hashFails) {
+    const int call = hashCalls++;
+    if (hashFailFrom && call >= *hashFailFrom) {
         result.error = 3;
         result.message = L"Windows SHA-256 hashing failed.";
         return result;

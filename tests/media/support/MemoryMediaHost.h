@@ -30,7 +30,7 @@ public:
     std::int64_t sizeDeltaAfterRead = 0;       // the second size query adds this
     bool readFails = false;
     std::optional<std::uint32_t> readAnswer;  // every read answers this count
-    bool hashFails = false;
+    std::optional<int> hashFailFrom;  // hashing fails from this call on (counted from 0)
     // The processor time of the calling thread; by default one unit per call.
     std::function<qira::state::CpuTimeSample()> clock;
 
@@ -38,6 +38,7 @@ public:
     std::vector<std::uint32_t> readRequests;
     int openCount = 0;
     int closeCount = 0;
+    int hashCalls = 0;
 
     OpenResult openForReading(const std::wstring& path) override;
     SizeResult fileSize(std::uintptr_t file) override;
