@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace qira::state;
@@ -128,7 +130,9 @@ TEST(ZipPolicy, CartridgeContainerZip64AndCounts) {
     locator.zip64Locator = true;
     std::vector<ZipMember> many;
     for (int i = 0; i < 33; ++i) {
-        many.push_back(stored("p" + std::to_string(i) + ".bin", Bytes(8, static_cast<std::uint8_t>(i))));
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.bin", i);
+        many.push_back(stored(name, Bytes(8, static_cast<std::uint8_t>(i))));
     }
     const Bytes tooMany = zipOf(many);
     many.pop_back();
