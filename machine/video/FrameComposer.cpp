@@ -23,6 +23,21 @@ ComposeResult failure(std::uint8_t code, std::uint64_t rendererResult = 0) {
     return result;
 }
 
+// The composer fields that the saved form carries.
+template <typename To, typename From>
+void copySavedFields(To& to, const From& from) {
+    to.displayRect = from.displayRect;
+    to.previousRect = from.previousRect;
+    to.frameNumber = from.frameNumber;
+    to.previousFrameNumber = from.previousFrameNumber;
+    to.lineReached = from.lineReached;
+    to.featureFlags = from.featureFlags;
+    to.previousFeatureFlags = from.previousFeatureFlags;
+    to.frameOpen = from.frameOpen;
+    to.renderOk = from.renderOk;
+    to.frameCompleted = from.frameCompleted;
+}
+
 }  // namespace
 
 void FrameBufferSetDeleter::operator()(FrameBufferSet* set) const noexcept {
@@ -144,16 +159,7 @@ bool captureVideoOutputSnapshot(const FrameComposer& c, VideoOutputSnapshot& s) 
     s.version = 1;
     s.composingFrame = c.buffers->composingFrame;
     s.lastCompletedFrame = c.buffers->lastCompletedFrame;
-    s.displayRect = c.displayRect;
-    s.previousRect = c.previousRect;
-    s.frameNumber = c.frameNumber;
-    s.previousFrameNumber = c.previousFrameNumber;
-    s.lineReached = c.lineReached;
-    s.featureFlags = c.featureFlags;
-    s.previousFeatureFlags = c.previousFeatureFlags;
-    s.frameOpen = c.frameOpen;
-    s.renderOk = c.renderOk;
-    s.frameCompleted = c.frameCompleted;
+    copySavedFields(s, c);
     return true;
 }
 
@@ -182,16 +188,7 @@ bool restoreVideoOutputSnapshot(FrameComposer& c, const VideoOutputSnapshot& s) 
     c.buffers->composingFrame = s.composingFrame;
     c.buffers->lastCompletedFrame = s.lastCompletedFrame;
     c.buffers->renderTarget.fill(kOpaqueBlack);
-    c.displayRect = s.displayRect;
-    c.previousRect = s.previousRect;
-    c.frameNumber = s.frameNumber;
-    c.previousFrameNumber = s.previousFrameNumber;
-    c.lineReached = s.lineReached;
-    c.featureFlags = s.featureFlags;
-    c.previousFeatureFlags = s.previousFeatureFlags;
-    c.frameOpen = s.frameOpen;
-    c.renderOk = s.renderOk;
-    c.frameCompleted = s.frameCompleted;
+    copySavedFields(c, s);
     c.linesComposed = s.frameOpen != 0 && s.lineReached > s.displayRect[kWindowY0] ? 1 : 0;
     c.lastFrameComposed = 0;
     return true;
