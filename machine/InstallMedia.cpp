@@ -24,6 +24,7 @@ bool installMedia(MachineSession& session, const MediaImages& images) {
     bus.umc6650Table.fill(0);
     std::copy(images.umc6650Table.begin(), images.umc6650Table.end(), bus.umc6650Table.begin());
     bus.umc6650Present = !images.umc6650Table.empty();
+    if (!images.soundImage.empty()) session.soundBus.loadResetImage(images.soundImage.data(), images.soundImage.size());
     session.machineLoaded = true;
     resetSession(session);
     return true;

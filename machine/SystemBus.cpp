@@ -49,23 +49,6 @@ std::uint32_t SystemBus::readCartridgeSpace16(std::uint32_t offset, bool overlay
     return (high << 8) | low;
 }
 
-bool SystemBus::mapsToCartridgeImage(std::uint32_t address) const {
-    if (!cartridgePresent) return false;
-    std::uint32_t offset = 0;
-    bool overlayOn = false;
-    if (address < 0x400000) {
-        offset = address;
-        overlayOn = !lowOverlayOff;
-    } else if (address >= kHighWindow && address < kWorkRamBase) {
-        offset = address - kHighWindow;
-        overlayOn = !highOverlayOff;
-    } else {
-        return false;
-    }
-    if (overlayOn && offset < kBiosBytes) return false;
-    return offset < cartridge.size();
-}
-
 // ---- Reads -------------------------------------------------------------
 
 std::uint16_t SystemBus::read8(std::uint32_t address) {

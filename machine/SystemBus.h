@@ -73,10 +73,6 @@ public:
     // Answers whether the sound side completed its reset (true without a port).
     bool coldReset();
 
-    // True when `address` (a 68000 address) shows a byte of the cartridge
-    // image under the current overlays.
-    bool mapsToCartridgeImage(std::uint32_t address) const;
-
     // Members, in the order of the saved machine.
     std::array<std::uint8_t, kBiosBytes> bios{};
     std::vector<std::uint8_t> cartridge;  // at most 4 MiB; empty = none
