@@ -24,13 +24,6 @@ std::uint8_t payloadCodeOf(SectionStatus status) {
     return 6;
 }
 
-std::uint8_t interruptLevelOfMask(std::uint8_t mask) {
-    for (int level = 7; level >= 3; --level) {
-        if ((mask & (1u << level)) != 0) return static_cast<std::uint8_t>(level);
-    }
-    return 0;
-}
-
 namespace {
 
 constexpr SectionStatus kOk = SectionStatus::Ok;
@@ -438,6 +431,46 @@ struct VideoTimingCodec {
     }
 };
 
+// ---- 68000 ----------------------------------------------------------------
+
+struct M68000Codec : detail::VersionOne<cpu::M68000State> {
+    template <class Io, class T>
+    static SectionStatus body(Io& io, T& r, std::uint16_t) {
+        io.words(r.d, 8);
+        io.words(r.a, 8);
+        io.u32(r.pc);
+        io.u32(r.instructionPc);
+        io.u32(r.usp);
+        io.u32(r.ssp);
+        io.u32(r.msp);
+        io.words(r.control, 5);
+        io.u16(r.sr);
+        io.u16(r.ird);
+        io.u16(r.irc);
+        io.words(r.readAhead, 2);
+        io.i64(r.clock);
+        io.words(r.libraryState, 3);
+        io.u16(r.flags);
+        io.u8(r.sampledLevel);
+        io.u8(r.interruptLevel);
+        io.u8(r.functionCodeState[0]);
+        io.u8(r.functionCodeState[1]);
+        io.u8(r.vectorMode);
+        io.flag(r.ready);
+        return kOk;
+    }
+    static SectionStatus check(const Record& r) {
+        if (!versionOk(r)) return SectionStatus::Version;
+        try {
+            detail::ValidationAddressBus bus;
+            cpu::MoiraM68000 scratch(bus, nullptr, nullptr);
+            return checked(cpu::restore68000State(scratch, r));
+        } catch (const std::bad_alloc&) {
+            return SectionStatus::Memory;
+        }
+    }
+};
+
 // ---- interrupt mask -------------------------------------------------------
 
 struct MaskCodec : detail::Unversioned<std::uint8_t> {
@@ -520,6 +553,7 @@ ZORV_SECTION(AudioSection, AudioCodec)
 ZORV_SECTION(65C02Section, W65C02Codec)
 ZORV_SECTION(PendingEventList, EventsCodec)
 ZORV_SECTION(VideoTimingSection, VideoTimingCodec)
+ZORV_SECTION(68000Section, M68000Codec)
 ZORV_SECTION(SchedulerSection, SchedulerCodec)
 
 SectionStatus checkInterruptMaskSection(std::uint8_t mask) { return MaskCodec::check(mask); }

@@ -12,6 +12,7 @@
 
 #include "machine/PendingEventList.h"
 #include "machine/SystemBus.h"
+#include "machine/cpu/MoiraM68000.h"
 #include "machine/cpu/W65C02Core.h"
 #include "machine/sound/AudioSampleStream.h"
 #include "machine/sound/SoundCpuBus.h"
@@ -20,10 +21,6 @@
 #include "machine/video/Um6618Timing.h"
 #include "media/state/SchedulerState.h"
 #include "media/state/StateStream.h"
-
-namespace qira::cpu {
-struct M68000State;
-}
 
 namespace qira::state {
 
@@ -90,8 +87,5 @@ SectionStatus decodeInterruptMaskSection(StateReader& reader, std::uint8_t& mask
 SectionStatus checkSchedulerSection(const SchedulerState& record);
 SectionStatus encodeSchedulerSection(StateWriter& writer, const SchedulerState& record);
 SectionStatus decodeSchedulerSection(StateReader& reader, SchedulerState& record);
-
-// The level of a pending interrupt mask: its highest set bit among 3 to 7.
-std::uint8_t interruptLevelOfMask(std::uint8_t mask);
 
 }  // namespace qira::state
