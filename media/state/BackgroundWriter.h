@@ -78,14 +78,21 @@ public:
         if (background && mode_.leave != nullptr) mode_.leave();
     }
 
-    // Sets stopping, wakes the thread, joins it and drops a request still
-    // held (its future then reports a broken promise).
-    void stop() {
+    // Sets stopping and wakes the thread: it serves a request still held,
+    // then ends. Later submits are refused.
+    void requestStop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_one();
+    }
+
+    // requestStop, then joins the thread and drops a request still held
+    // (only when the thread never ran; its future then reports a broken
+    // promise).
+    void stop() {
+        requestStop();
         if (thread_.joinable()) thread_.join();
         std::lock_guard<std::mutex> lock(mutex_);
         slot_.reset();

@@ -66,6 +66,9 @@ private:
 
 // The save client's state and services (kept by the application).
 struct CartridgeSaveClient {
+    CartridgeSaveClient(CartridgeSramWriter& sramWriter, std::function<std::uint64_t()> clock)
+        : writer(sramWriter), now(std::move(clock)) {}
+
     CartridgeSramWriter& writer;
     std::function<std::uint64_t()> now;  // milliseconds (GetTickCount64 on Windows)
     std::uint64_t sramCheckTime = 0;

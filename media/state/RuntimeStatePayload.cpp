@@ -1,5 +1,6 @@
 #include "media/state/RuntimeStatePayload.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,8 @@ namespace qira::state {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'Q', 'I', 'M', 'S'};
+// A payload without options, samples or events.
+constexpr std::size_t kFixedPayloadBytes = 912'543;
 
 template <class Io, class Record, class Encode, class Decode>
 SectionStatus section(Io& io, Record& record, Encode encode, Decode decode) {
@@ -55,6 +58,11 @@ RuntimeStateBytes encodeRuntimeStatePayload(const MachineSnapshot& snapshot) {
     if (!checkSnapshotConsistency(snapshot)) return failure(kPayloadInconsistent);
     try {
         StateWriter writer(kRuntimeStatePayloadCap);
+        // Room for the whole payload at once: its fixed part, the samples
+        // and the events, and the few optional values.
+        writer.reserve(std::min<std::size_t>(kRuntimeStatePayloadCap, kFixedPayloadBytes + 64 +
+                                                                          2 * snapshot.audio.samples.size() +
+                                                                          28 * snapshot.events.entries.size()));
         writer.writeBytes(kMagic, sizeof kMagic);
         writer.u16(snapshot.version);
         writer.u16(0);

@@ -4,11 +4,27 @@
 
 #include "machine/InstallMedia.h"
 #include "media/state/RuntimeStatePayload.h"
+#include "media/state/SectionCodecs.h"
 #include "support/TestFiles.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace qira::test {
 
 namespace {
+
+#if defined(__GLIBC__)
+// The soak captures, encodes and decodes megabyte-sized states thousands of
+// times; glibc's default thresholds would return those blocks to the system
+// after each use and fault their pages in again on the next.
+const bool kKeepLargeBlocks = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
+#endif
 
 void fold(std::uint64_t& hash, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -80,6 +96,26 @@ state::MachineSnapshotPointer roundTrip(const session::MachineSession& session, 
     EXPECT_EQ(decoded.code, 0);
     if (payload != nullptr) *payload = std::move(bytes);
     return std::move(decoded.snapshot);
+}
+
+std::array<std::size_t, 12> sectionOffsets(const state::MachineSnapshot& s) {
+    using namespace state;
+    std::array<StateWriter, 11> w;
+    encodeBusSection(w[0], *s.bus);
+    encodeVideoSection(w[1], *s.video);
+    encodeSoundBusSection(w[2], s.soundBus);
+    encodeUm6619Section(w[3], s.um6619);
+    encodeAudioSection(w[4], s.audio);
+    encode65C02Section(w[5], s.soundCpu);
+    encodePendingEventList(w[6], s.events);
+    encodeVideoTimingSection(w[7], s.videoTiming);
+    encode68000Section(w[8], s.cpu);
+    encodeInterruptMaskSection(w[9], s.interruptMask);
+    encodeSchedulerSection(w[10], s.scheduler);
+    std::array<std::size_t, 12> offsets{};
+    offsets[0] = kRuntimeStatePayloadFrameBytes;
+    for (std::size_t i = 0; i < 11; ++i) offsets[i + 1] = offsets[i] + w[i].size();
+    return offsets;
 }
 
 }  // namespace qira::test

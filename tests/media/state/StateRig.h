@@ -3,6 +3,7 @@
 // its sound program, stepped frame by frame, with the picture and the
 // emulated audio folded into hashes.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,5 +38,9 @@ state::MachineSnapshotPointer roundTrip(const session::MachineSession& session, 
 
 // The payload of a fresh capture (empty when capture or encoding fails).
 std::vector<std::uint8_t> capturePayload(const session::MachineSession& session);
+
+// Where each of the eleven sections of this snapshot's payload starts, and
+// (last) where the payload ends.
+std::array<std::size_t, 12> sectionOffsets(const state::MachineSnapshot& snapshot);
 
 }  // namespace qira::test
