@@ -222,7 +222,16 @@ void soak(int frames, int every, int roundTripEvery) {
     }
 }
 
-TEST(Snapshot, SoakSavesADenseSampleOfBoundaries) { soak(24, 31, 31 * 101); }
+// Under Wine every megabyte-sized block of a capture is fresh memory from the
+// system, so the Windows build samples more sparsely; the native build
+// covers the dense sample.
+#if defined(_WIN32)
+constexpr int kSoakEvery = 467;
+#else
+constexpr int kSoakEvery = 31;
+#endif
+
+TEST(Snapshot, SoakSavesADenseSampleOfBoundaries) { soak(24, kSoakEvery, kSoakEvery * 101); }
 
 // Every boundary of a long run; outside the default suite
 // (--gtest_also_run_disabled_tests).
