@@ -181,6 +181,9 @@ private:
     void updateSoundIrqStatus();
 };
 
+// Releases a session (the shell's one way to end a game).
+void destroyMachineSession(MachineSession* session);
+
 // The display state from which the renderer draws one picture.
 hardware::PresentationDescriptor buildPresentationDescriptor(const MachineSession& session);
 
