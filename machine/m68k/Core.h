@@ -154,6 +154,9 @@ private:
     void setLogicFlags(int size, std::uint32_t result);
     std::uint32_t add(int size, std::uint32_t s, std::uint32_t d, std::uint32_t x, bool extend);
     std::uint32_t sub(int size, std::uint32_t s, std::uint32_t d, std::uint32_t x, bool extend, bool setX);
+    std::uint32_t bcdAdd(std::uint32_t s, std::uint32_t d);
+    std::uint32_t bcdSubtract(std::uint32_t s, std::uint32_t d);
+    void setBcdFlags(std::uint32_t r, bool carry, bool overflow);
     void setArithFlags(std::uint16_t f, int size, std::uint32_t r, bool extend);
 
     // Effective addresses.
