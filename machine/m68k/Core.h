@@ -37,6 +37,8 @@
 // An exception thrown by a hook propagates out of reset() or execute()
 // unchanged; after such an abort the core is used again only after reset().
 
+#include "machine/m68k/Decode.h"
+
 #include <array>
 #include <cstdint>
 
@@ -234,6 +236,7 @@ private:
 
     using Handler = void (Core::*)();
     static const Handler handlers_[];
+    const Operation* operations_ = operationTable();
 
     std::array<std::uint32_t, 8> d_{};
     std::array<std::uint32_t, 8> a_{};

@@ -236,7 +236,6 @@ QIRA_M68K_OP(opImmediateSr) {
     const unsigned op = ird_;
     const bool toSr = (op & 0x40) != 0;
     if (toSr && !(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -636,7 +635,6 @@ QIRA_M68K_OP(opRts) {
 
 QIRA_M68K_OP(opRte) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -762,7 +760,6 @@ QIRA_M68K_OP(opMoveToCcr) {
 QIRA_M68K_OP(opMoveToSr) {
     const unsigned op = ird_;
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -777,7 +774,6 @@ QIRA_M68K_OP(opMoveToSr) {
 
 QIRA_M68K_OP(opMoveUsp) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -793,7 +789,6 @@ QIRA_M68K_OP(opNop) {
 
 QIRA_M68K_OP(opReset) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -803,7 +798,6 @@ QIRA_M68K_OP(opReset) {
 
 QIRA_M68K_OP(opStop) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
