@@ -50,12 +50,8 @@ void FrameComposer::reset() {
         buffers->lastCompletedFrame.fill(kOpaqueBlack);
         buffers->renderTarget.fill(kOpaqueBlack);
     }
-    displayRect = kWholePicture;
-    previousRect = kWholePicture;
-    frameNumber = previousFrameNumber = 0;
-    lineReached = 0;
-    featureFlags = previousFeatureFlags = 0;
-    frameOpen = renderOk = frameCompleted = linesComposed = lastFrameComposed = 0;
+    static_cast<FrameComposerState&>(*this) = FrameComposerState{};
+    linesComposed = lastFrameComposed = 0;
 }
 
 ComposeResult FrameComposer::beginFrame(std::uint64_t number, const PresentationDescriptor& descriptor) {
@@ -144,16 +140,7 @@ bool captureVideoOutputSnapshot(const FrameComposer& c, VideoOutputSnapshot& s) 
     s.version = 1;
     s.composingFrame = c.buffers->composingFrame;
     s.lastCompletedFrame = c.buffers->lastCompletedFrame;
-    s.displayRect = c.displayRect;
-    s.previousRect = c.previousRect;
-    s.frameNumber = c.frameNumber;
-    s.previousFrameNumber = c.previousFrameNumber;
-    s.lineReached = c.lineReached;
-    s.featureFlags = c.featureFlags;
-    s.previousFeatureFlags = c.previousFeatureFlags;
-    s.frameOpen = c.frameOpen;
-    s.renderOk = c.renderOk;
-    s.frameCompleted = c.frameCompleted;
+    static_cast<FrameComposerState&>(s) = c;
     return true;
 }
 
@@ -182,16 +169,7 @@ bool restoreVideoOutputSnapshot(FrameComposer& c, const VideoOutputSnapshot& s) 
     c.buffers->composingFrame = s.composingFrame;
     c.buffers->lastCompletedFrame = s.lastCompletedFrame;
     c.buffers->renderTarget.fill(kOpaqueBlack);
-    c.displayRect = s.displayRect;
-    c.previousRect = s.previousRect;
-    c.frameNumber = s.frameNumber;
-    c.previousFrameNumber = s.previousFrameNumber;
-    c.lineReached = s.lineReached;
-    c.featureFlags = s.featureFlags;
-    c.previousFeatureFlags = s.previousFeatureFlags;
-    c.frameOpen = s.frameOpen;
-    c.renderOk = s.renderOk;
-    c.frameCompleted = s.frameCompleted;
+    static_cast<FrameComposerState&>(c) = s;
     c.linesComposed = s.frameOpen != 0 && s.lineReached > s.displayRect[kWindowY0] ? 1 : 0;
     c.lastFrameComposed = 0;
     return true;

@@ -157,25 +157,47 @@ void putLayerPixel(const RenderContext& c, int p, unsigned index, unsigned level
 // 12-15 palette bank. With the high-half flag the bank gets bit 3 and the
 // pixel the high flag unless entry bit 15 is set.
 struct MapEntry {
-    std::uint32_t tile;
-    unsigned px, py;
-    unsigned bank;
-    bool high;
+    std::uint32_t tile = 0;  // with the layer's tile bank, masked by depth
+    unsigned bank = 0;
+    bool flipH = false;
+    bool flipV = false;
+    bool high = false;
+
+    unsigned px(unsigned column) const { return flipH ? 7 - (column & 7) : column & 7; }
+    unsigned py(unsigned row) const { return flipV ? 7 - (row & 7) : row & 7; }
 };
 
-MapEntry decodeEntry(std::uint16_t entry, unsigned col, unsigned row, bool highHalf) {
-    MapEntry e;
-    e.tile = entry & 0x03FF;
-    e.px = (entry & 0x0800) != 0 ? 7 - (col & 7) : col & 7;
-    e.py = (entry & 0x0400) != 0 ? 7 - (row & 7) : row & 7;
-    e.bank = entry >> 12;
-    e.high = false;
-    if (highHalf) {
-        e.bank |= 8;
-        e.high = (entry & 0x8000) == 0;
+// Decodes map entries, once for each run of pixels that share one.
+class MapEntryReader {
+public:
+    MapEntryReader(const std::uint8_t* ram, bool highHalf, std::uint32_t tileOffset, std::uint32_t tileMask)
+        : ram_(ram), highHalf_(highHalf), tileOffset_(tileOffset), tileMask_(tileMask) {}
+
+    const MapEntry& at(std::uint32_t address) {
+        if (address != address_) {
+            address_ = address;
+            const std::uint16_t word = videoRamWord(ram_, address);
+            entry_.tile = ((word & 0x03FFu) + tileOffset_) & tileMask_;
+            entry_.bank = word >> 12;
+            entry_.flipH = (word & 0x0800) != 0;
+            entry_.flipV = (word & 0x0400) != 0;
+            entry_.high = false;
+            if (highHalf_) {
+                entry_.bank |= 8;
+                entry_.high = (word & 0x8000) == 0;
+            }
+        }
+        return entry_;
     }
-    return e;
-}
+
+private:
+    const std::uint8_t* ram_;
+    bool highHalf_;
+    std::uint32_t tileOffset_;
+    std::uint32_t tileMask_;
+    std::uint32_t address_ = 0xFFFFFFFF;
+    MapEntry entry_;
+};
 
 void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
     static constexpr unsigned kDepth[3][8] = {{2, 4, 8, 4, 8, 8, 8, 8}, {2, 4, 4, 4, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}};
@@ -190,7 +212,6 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
     const int m = ((layer.control >> 2) & 7) + 1;
     const bool wrap = (layer.control & 0x0020) != 0;
     const bool add = (layer.control & 0x0040) != 0;
-    const bool highHalf = (layer.flags & 0x0200) != 0;
     int scrollX = signExtend(layer.scrollX, 11);
     int scrollY = signExtend(layer.scrollY, 12);
     if (flipH) {
@@ -200,6 +221,7 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
         scrollY ^= size.height - 1;
     }
     const std::uint32_t mapByte = wordsToBytes(layer.mapBase);
+    MapEntryReader entries(c.ram, (layer.flags & 0x0200) != 0, bankOffset, tileMask);
 
     for (int y = c.y0; y < c.y1; ++y) {
         if (!wrap && (y + scrollY < 0 || y + scrollY >= size.height)) {
@@ -226,8 +248,8 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
             if (flipH) {
                 col = size.width - 1 - col;
             }
-            const MapEntry e = decodeEntry(videoRamWord(c.ram, rowEntries + wordsToBytes(col / 8)), col, row, highHalf);
-            const unsigned pixel = render::patternPixel(c.ram, depth, (e.tile + bankOffset) & tileMask, e.px, e.py);
+            const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
+            const unsigned pixel = render::patternPixel(c.ram, depth, e.tile, e.px(col), e.py(row));
             if (pixel == 0) {
                 continue;
             }
@@ -268,12 +290,12 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     const int m = ((roz.control >> 2) & 7) + 1;
     const bool wrap = (roz.control & 0x0020) != 0;
     const bool add = (roz.control & 0x0040) != 0;
-    const bool highHalf = (roz.flags & 0x0200) != 0;
     const MapSize size = mapSize(roz.control);
     const std::uint32_t tileMask = tileMaskForDepth(bits);
     const unsigned bankShift = 11 - depthMode;  // 10, 9, 8 for depth modes 1, 2, 3
     const std::uint32_t bankOffset = static_cast<std::uint32_t>((roz.bank >> 12) & 0xF) << bankShift;
     const std::uint32_t mapByte = wordsToBytes(roz.mapBase);
+    MapEntryReader entries(c.ram, (roz.flags & 0x0200) != 0, bankOffset, tileMask);
     const std::int64_t startX = signExtend(roz.startX, 24);
     const std::int64_t startY = signExtend(roz.startY, 24);
     const std::int64_t stepB = std::int64_t{roz.stepXY} * 256;
@@ -331,8 +353,8 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
             } else {
                 const std::uint32_t entryAddress =
                     mapByte + wordsToBytes((sy / 8) * static_cast<std::uint32_t>(size.tilesWide) + sx / 8);
-                const MapEntry e = decodeEntry(videoRamWord(c.ram, entryAddress), sx, sy, highHalf);
-                const unsigned pixel = render::patternPixel(c.ram, bits, (e.tile + bankOffset) & tileMask, e.px, e.py);
+                const MapEntry& e = entries.at(entryAddress);
+                const unsigned pixel = render::patternPixel(c.ram, bits, e.tile, e.px(sx), e.py(sy));
                 index = bits < 8 ? (pixel + (e.bank << bits)) & 0xFF : pixel;
                 high = e.high;
             }
