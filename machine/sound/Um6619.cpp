@@ -38,6 +38,8 @@ void Um6619::reset() {
     timerRunning_ = timerFired_ = channelEndFlag_ = false;
 }
 
+// The period in force. A reload written while the timer runs changes the
+// periods after the current one; the expiry already scheduled keeps its time.
 std::uint64_t Um6619::timerPeriod() const {
     const std::uint64_t reload = static_cast<std::uint64_t>(registers_[kTimerReloadHigh]) << 8 | registers_[kTimerReloadLow];
     return (65'536 - reload) * kUm6619TimerTickScale;
@@ -86,8 +88,6 @@ bool Um6619::writeRegister(std::uint8_t index, std::uint8_t value, bool /*from68
             timerArmed_ = timerRunning_ = true;
         }
     }
-    // A reload written while the timer runs shortens or lengthens the
-    // periods after the current one; the expiry already due stays.
     return true;
 }
 

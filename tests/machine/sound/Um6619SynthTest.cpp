@@ -168,6 +168,15 @@ TEST(Um6619Synth, RestartThatNoLongerFitsStopsTheMix) {
     EXPECT_EQ(r.channel, 3);
     EXPECT_EQ(r.position, 64u);
     EXPECT_EQ(r.frames, 63u);
+
+    // The restart is bounded by the RAM the mix was given, too.
+    SoundRig shortRam;
+    shortRam.setupChannel(0, 1'024, 0x00, 0x040, 0xFF, /*endHandling*/ 1);
+    keyOn(shortRam, 0);
+    shortRam.write(0x70, 0x80);  // restarts at 0x2000, beyond a RAM of 0x1040 bytes
+    const Um6619MixResult bounded = shortRam.chip.synth().mix(shortRam.ram.data(), 0x1040, out.data(), out.size());
+    EXPECT_EQ(bounded.code, 3);
+    EXPECT_EQ(bounded.frames, 63u);
 }
 
 TEST(Um6619Synth, MixRefusesBadArgumentsAndChannels) {
