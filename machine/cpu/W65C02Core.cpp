@@ -88,12 +88,16 @@ std::uint8_t W65C02Core::access(std::uint8_t type, std::uint16_t address, std::u
     requests_ = static_cast<std::uint8_t>((requests_ & ~kRequestIrq) | irqLatch_);
     irqLatch_ = inverseInterrupt_ & irqLevel_;
     busAddress_ = address;
-    W65C02BusOperation operation{type, address, value, cycleCount_};
-    const std::uint8_t answer = busFunction_(busContext_, operation);
+    // The operation is built in place as the latest one: the bus sees it
+    // through a reference, and the byte read is filled in afterwards.
+    lastOperation_.type = type;
+    lastOperation_.address = address;
+    lastOperation_.value = value;
+    lastOperation_.cycle = cycleCount_;
+    const std::uint8_t answer = busFunction_(busContext_, lastOperation_);
     if (type != W65C02BusOperation::Write) {
-        operation.value = answer;
+        lastOperation_.value = answer;
     }
-    lastOperation_ = operation;
     lastOperationValid_ = 1;
     ++cycleCount_;
     return answer;

@@ -154,6 +154,10 @@ struct W65C02MicroOpTable {
     std::array<std::array<std::uint8_t, kSteps>, kPrograms> programs{};
 };
 
+inline bool operator==(const W65C02BusOperation& l, const W65C02BusOperation& r) {
+    return l.type == r.type && l.address == r.address && l.value == r.value && l.cycle == r.cycle;
+}
+
 // The programs as the core's table holds them after a build.
 const W65C02MicroOpTable& w65c02ProgramTable();
 
@@ -188,6 +192,7 @@ struct W65C02BoundaryRecord {
     std::uint8_t scratch = 0;
     std::uint8_t nmiLine = 0;
     std::uint8_t reserved = 0;
+    bool operator==(const W65C02BoundaryRecord&) const = default;
 };
 
 // The saved state, field for field in the order the state file stores it.
@@ -223,6 +228,7 @@ struct W65C02State {
     std::uint8_t nmiLine = 0;
     std::uint8_t reservedLast = 0;
     std::uint8_t valid = 0;
+    bool operator==(const W65C02State&) const = default;
 };
 
 class W65C02Core {
