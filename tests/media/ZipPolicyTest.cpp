@@ -123,7 +123,7 @@ TEST(ZipPolicy, CartridgeContainerZip64AndCounts) {
     locator.zip64Locator = true;
     std::vector<ZipMember> many;
     for (int i = 0; i < 33; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "p%d.bin", i);
         many.push_back(stored(name, Bytes(8, static_cast<std::uint8_t>(i))));
     }
@@ -251,7 +251,7 @@ TEST(ZipPolicy, CartridgeExtraction) {
         {"truncated deflate",
          zipOf({payload(deflated("g.bin", game()),
                         [](ZipFields& c, Bytes& p) {
-                            p.resize(p.size() - 200);
+                            p.resize(p.size() / 2);
                             c.compSize = static_cast<std::uint32_t>(p.size());
                         })}),
          7, 16, ended},

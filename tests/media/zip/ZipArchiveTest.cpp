@@ -322,3 +322,47 @@ TEST(ZipArchive, ReadsArchivesMadeByRealTools) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged archives: every operation answers without reading outside the
+// archive or writing outside the caller's buffer (the sanitizer build checks).
+TEST(ZipArchive, DamagedArchivesStayInsideTheirBytes) {
+    const Bytes original = buildZip({deflated("a/b.bin", pattern(3000, 0x0F)), stored("c.bin", pattern(500)),
+                                     directory("d/")});
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = original;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < flips; ++i) {
+            bytes[next() % bytes.size()] = static_cast<std::uint8_t>(next() >> 8);
+        }
+        if (round % 7 == 0) {
+            bytes.resize(next() % bytes.size());
+        }
+        ZipArchive archive;
+        if (!archive.open(bytes.data(), bytes.size())) {
+            continue;
+        }
+        ++opened;
+        for (std::uint32_t i = 0; i < archive.entryCount(); ++i) {
+            ZipEntryStat entry;
+            ASSERT_TRUE(archive.stat(i, entry));
+            char name[300];
+            archive.entryName(i, name, sizeof name);
+            archive.validateHeaders(i);
+            auto stream = archive.openMember(i);
+            if (stream) {
+                Bytes out(std::min<std::uint64_t>(entry.uncompSize, 1u << 20) + 1);
+                while (stream->read(out.data(), out.size()) != 0) {
+                }
+                stream->finish();
+            }
+        }
+    }
+    EXPECT_GT(opened, 100);
+}
+
+}  // namespace
