@@ -18,6 +18,8 @@ struct Um6618TilemapLayerFields {
     std::uint16_t bank = 0;
     std::uint16_t lineScrollXTable = 0;
     std::uint16_t lineScrollYTable = 0;
+
+    bool operator==(const Um6618TilemapLayerFields&) const = default;
 };
 
 // Copies of registers in the form the renderer uses; the order is that of
@@ -55,6 +57,8 @@ struct Um6618DecodedFields {
     std::array<Um6618TilemapLayerFields, 3> layers{};
     std::array<std::uint16_t, 4> window{};
     std::array<std::uint16_t, 4> secondWindow{};
+
+    bool operator==(const Um6618DecodedFields&) const = default;
 };
 
 inline constexpr std::size_t kUm6618VideoRamBytes = 131'072;
@@ -80,6 +84,7 @@ std::uint8_t writeUm6618Word(Um6618Registers& chip, std::uint32_t offset, std::u
 
 // Updates the decoded field that mirrors the register at byte offset.
 void decodeUm6618Register(Um6618Registers& chip, std::uint32_t offset, std::uint16_t value);
+void decodeUm6618Register(Um6618DecodedFields& fields, std::uint32_t offset, std::uint16_t value);
 
 // Clears registers, decoded fields, palette and video RAM; keeps the attachments.
 void clearUm6618Registers(Um6618Registers& chip);

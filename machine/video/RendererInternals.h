@@ -1,0 +1,51 @@
+#pragma once
+// What the renderer's layer and sprite code share within one render.
+
+#include <array>
+#include <cstdint>
+
+#include "machine/video/Um6618Renderer.h"
+#include "machine/video/VideoRamAddress.h"
+
+namespace qira::hardware::render {
+
+// mosaic(m, i) = (i / m) x m for m = 1..8 and i = 0..319.
+struct MosaicTable {
+    std::array<std::array<std::uint16_t, kFrameWidth>, 9> values{};
+    constexpr MosaicTable() {
+        for (int m = 1; m <= 8; ++m) {
+            for (int i = 0; i < kFrameWidth; ++i) {
+                values[m][i] = static_cast<std::uint16_t>(i / m * m);
+            }
+        }
+    }
+};
+inline constexpr MosaicTable kMosaic{};
+inline int mosaic(int m, int i) { return kMosaic.values[m][i]; }
+
+// Pixel (px, py) of pattern `tile` at `depth` bits: tile n starts at byte
+// n x 8 x depth, rows of 8 pixels, the first pixel in the top bits.
+inline unsigned patternPixel(const std::uint8_t* ram, unsigned depth, std::uint32_t tile, unsigned px, unsigned py) {
+    const std::uint32_t bit = px * depth;
+    const std::uint8_t byte = videoRamByte(ram, tile * 8u * depth + py * depth + bit / 8u);
+    return (byte >> (8u - depth - (bit & 7u))) & ((1u << depth) - 1u);
+}
+
+struct RenderContext {
+    const PresentationDescriptor& d;
+    const std::uint8_t* ram;
+    std::uint32_t* frame;
+    std::uint8_t* layerPriority;
+    std::uint8_t* layerHigh;
+    std::uint16_t* layerColour;
+    SpritePlanes sprites;
+    std::array<std::uint32_t, 256> colours;
+    int x0, x1, y0, y1;  // the display window
+};
+
+// The sprite layer: its table walk into the sprite planes, and its
+// composite over the picture once the layers are drawn.
+void drawSprites(const RenderContext& c);
+void compositeSprites(const RenderContext& c);
+
+}  // namespace qira::hardware::render
