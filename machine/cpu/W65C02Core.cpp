@@ -1,5 +1,7 @@
 #include "machine/cpu/W65C02Core.h"
 
+#include "machine/sound/SoundCpuBus.h"
+
 namespace qira::cpu {
 
 namespace {
@@ -33,7 +35,12 @@ W65C02Core::W65C02Core(W65C02Bus& bus) : bus_(bus), busContext_(&bus), busFuncti
 }
 
 std::unique_ptr<W65C02Core> createW65C02Core(W65C02Bus& bus) {
-    return std::make_unique<W65C02Core>(bus);
+    auto core = std::make_unique<W65C02Core>(bus);
+    // The console's own sound bus is called directly: no virtual call per cycle.
+    if (auto* soundBus = dynamic_cast<hardware::SoundCpuBus*>(&bus)) {
+        core->connectDirectBus(*soundBus);
+    }
+    return core;
 }
 
 void buildW65C02MicroOpTable(W65C02Core& core) {
