@@ -10,6 +10,18 @@ namespace {
 
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 
+// The beam's state and the distance to its next event, read straight from
+// the generator's fields by the same rule as Um6618Timing::nextEvent, so the
+// scheduler's fast path makes no call for them.
+std::uint8_t videoError(const hardware::Um6618Timing& timing) {
+    return timing.active == 0 ? hardware::kTimingNotStarted : timing.state;
+}
+
+std::uint64_t videoDistance(const hardware::Um6618Timing& timing) {
+    const std::uint64_t toLineEnd = timing.ticksPerLine() - timing.tickInLine;
+    return timing.rasterArmed != 0 && timing.rasterTicks < toLineEnd ? timing.rasterTicks : toLineEnd;
+}
+
 }  // namespace
 
 MachineSession::MachineSession()
@@ -24,9 +36,12 @@ MachineSession::MachineSession()
 
 MachineSession::~MachineSession() {
     cpu::resetMoiraImpl(cpu);
+    hardware::freeFrameBufferSet(video.composer.buffers);
     resetPendingEventList(events);
     w65c02.reset();
 }
+
+void destroyMachineSession(MachineSession* session) { delete session; }
 
 // ---- Interrupts --------------------------------------------------------
 
@@ -211,9 +226,9 @@ cpu::SyncAnswer MachineSession::onCpuSync(const cpu::SyncRequest& request) {
     const std::uint64_t ticks = cycles * kTicksPer68000Cycle;
     const std::uint64_t now = events.currentTick;
     if (now > tickLimit || tickLimit - now < ticks) return fail(kFaultCounterLimit);
-    const hardware::Um6618NextEvent next = videoTiming.nextEvent();
-    if (next.error != 0 || next.elapsedTicks != now || next.elapsedTicks > kMax64 - ticks) {
-        syncFault.videoFault = next.error != 0 ? next.error : 3;
+    const std::uint8_t videoState = videoError(videoTiming);
+    if (videoState != 0 || videoTiming.elapsedTicks != now || videoTiming.elapsedTicks > kMax64 - ticks) {
+        syncFault.videoFault = videoState != 0 ? videoState : 3;
         return fail(kFaultVideoTiming);
     }
     if (!updateSoundRunState() || !runEvents(ticks)) return {1, syncFault.code};
@@ -431,13 +446,14 @@ bool MachineSession::runEvents(std::uint64_t left) {
         if (left == 0) return true;
 
         std::uint64_t step = left;
-        const hardware::Um6618NextEvent next = videoTiming.nextEvent();
-        if (next.error != 0) {
-            syncFault.videoFault = next.error;
+        const std::uint8_t videoState = videoError(videoTiming);
+        if (videoState != 0) {
+            syncFault.videoFault = videoState;
             fail(kFaultVideoTiming);
             return false;
         }
-        if (next.ticksToEvent < step) step = next.ticksToEvent;
+        const std::uint64_t toVideoEvent = videoDistance(videoTiming);
+        if (toVideoEvent < step) step = toVideoEvent;
         if (soundClockRunning) {
             if (!nextSoundEdgeValid || nextSoundEdge < now) {
                 syncFault.syncDetail = 1;
@@ -462,7 +478,9 @@ bool MachineSession::runEvents(std::uint64_t left) {
         }
 
         // Fast path: nothing can happen inside the step, every clock moves on.
-        if (videoTiming.isBeforeNextEvent(step) && audio.hasBuffer() && audio.ticksToNextSample() > step &&
+        // (The master tick plus the request fits below the tick limit, so the
+        // beam's elapsed ticks cannot overflow here.)
+        if (step < toVideoEvent && audio.hasBuffer() && audio.ticksToNextSample() > step &&
             um6619.timerNow() <= kMax64 - step &&
             (!um6619.timerRunning() || (um6619.timerArmed() && um6619.nextExpiry() > now + step)) &&
             (!timerHasPeriod || timer.remaining > step) && timer.clock <= kMax64 - step) {

@@ -121,6 +121,11 @@ void coldReset68000(StepResult& result, MachineSession& session) {
         stopSession(session, result);
         return;
     }
+    // The 65C02 as at power-on, held in reset until the 68000 starts it.
+    cpu::W65C02Core& soundCpu = *session.w65c02;
+    soundCpu.reinitialize();
+    soundCpu.setResetLine(1);
+    soundCpu.setIrqLine(0);
 
     startStep(session);
     session.cpu.ready = false;

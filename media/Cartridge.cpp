@@ -63,6 +63,27 @@ bool hasSplitCartridgeSign(const std::wstring& path, const std::vector<ZipEntryP
     return false;
 }
 
+// The path, extension and bounded-read steps both loaders begin with.
+bool readCartridgeFile(MediaFileHost& host, const std::wstring& path, const wchar_t* extension,
+                       const wchar_t* extensionMessage, std::uint64_t minimum, std::uint64_t maximum,
+                       const wchar_t* prefix, BinaryFileResult& file, CartridgeImage& failure) {
+    if (path.empty() || !isAbsolutePath(path)) {
+        failure = cartridgeFailure(kMediaPathNotAbsolute, kZipOk, L"The cartridge path must be absolute.");
+        return false;
+    }
+    if (lowerCaseExtension(path) != extension) {
+        failure = cartridgeFailure(kMediaWrongExtension, kZipOk, extensionMessage);
+        return false;
+    }
+    file = loadBinaryFile(host, path, minimum, maximum);
+    if (!file.ok) {
+        failure = cartridgeFailure(kMediaFileUnreadable, kZipOk, prefix + file.message);
+        failure.fileError = file.error;
+        return false;
+    }
+    return true;
+}
+
 // Chooses the parts to assemble, in assembly order.
 bool chooseParts(const std::wstring& path, const std::vector<ZipEntryPlan>& files, std::vector<ZipEntryPlan>& parts,
                  MediaFailure& failure) {
@@ -181,37 +202,24 @@ CartridgeImage normalizeCartridge(MediaFileHost& host, const std::wstring& path,
 }
 
 CartridgeImage loadRawCartridge(MediaFileHost& host, const std::wstring& path) {
-    if (path.empty() || !isAbsolutePath(path)) {
-        return cartridgeFailure(kMediaPathNotAbsolute, kZipOk, L"The cartridge path must be absolute.");
-    }
-    if (lowerCaseExtension(path) != L".bin") {
-        return cartridgeFailure(kMediaWrongExtension, kZipOk, L"The raw cartridge loader accepts only .bin images.");
-    }
-    BinaryFileResult file = loadBinaryFile(host, path, kMinRawCartridge, kMaxCartridgeSize);
-    if (!file.ok) {
-        CartridgeImage image = cartridgeFailure(kMediaFileUnreadable, kZipOk, file.message);
-        image.fileError = file.error;
-        return image;
+    CartridgeImage failure;
+    BinaryFileResult file;
+    if (!readCartridgeFile(host, path, L".bin", L"The raw cartridge loader accepts only .bin images.", kMinRawCartridge,
+                           kMaxCartridgeSize, L"", file, failure)) {
+        return failure;
     }
     return normalizeCartridge(host, path, file.bytes.data(), file.bytes.size(), file.digest, {});
 }
 
 CartridgeImage loadZipCartridge(MediaFileHost& host, const std::wstring& path) {
-    if (path.empty() || !isAbsolutePath(path)) {
-        return cartridgeFailure(kMediaPathNotAbsolute, kZipOk, L"The cartridge path must be absolute.");
-    }
-    if (lowerCaseExtension(path) != L".zip") {
-        return cartridgeFailure(kMediaWrongExtension, kZipOk, L"The ZIP cartridge loader accepts only .zip containers.");
-    }
-    BinaryFileResult file = loadBinaryFile(host, path, kMinZipArchiveSize, kMaxZipArchiveSize);
-    if (!file.ok) {
-        CartridgeImage image = cartridgeFailure(kMediaFileUnreadable, kZipOk, L"ZIP container: " + file.message);
-        image.fileError = file.error;
-        return image;
+    CartridgeImage failure;
+    BinaryFileResult file;
+    if (!readCartridgeFile(host, path, L".zip", L"The ZIP cartridge loader accepts only .zip containers.",
+                           kMinZipArchiveSize, kMaxZipArchiveSize, L"ZIP container: ", file, failure)) {
+        return failure;
     }
     ZipArchiveHandle archive;
     CartridgeZipScan scan;
-    MediaFailure failure;
     if (!scanCartridgeZip(file.bytes.data(), file.bytes.size(), archive, scan, failure)) {
         return cartridgeFailure(failure);
     }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     qira::m68k::suite::Runner runner;
     int passed = 0, failed = 0;
     for (const auto& path : files) {
-        auto r = runner.runFile(path.string(), verbose ? 5 : 1);
+        auto r = runner.runFile(path.string(), verbose ? 50 : 1);
         const std::string name = path.filename().string();
         if (!r.readable) {
             std::printf("%s: error: %s\n", name.c_str(), r.error.c_str());

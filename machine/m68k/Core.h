@@ -37,6 +37,8 @@
 // An exception thrown by a hook propagates out of reset() or execute()
 // unchanged; after such an abort the core is used again only after reset().
 
+#include "machine/m68k/Decode.h"
+
 #include <array>
 #include <cstdint>
 
@@ -154,6 +156,9 @@ private:
     void setLogicFlags(int size, std::uint32_t result);
     std::uint32_t add(int size, std::uint32_t s, std::uint32_t d, std::uint32_t x, bool extend);
     std::uint32_t sub(int size, std::uint32_t s, std::uint32_t d, std::uint32_t x, bool extend, bool setX);
+    std::uint32_t bcdAdd(std::uint32_t s, std::uint32_t d);
+    std::uint32_t bcdSubtract(std::uint32_t s, std::uint32_t d);
+    void setBcdFlags(std::uint32_t r, bool carry, bool overflow);
     void setArithFlags(std::uint16_t f, int size, std::uint32_t r, bool extend);
 
     // Effective addresses.
@@ -231,6 +236,7 @@ private:
 
     using Handler = void (Core::*)();
     static const Handler handlers_[];
+    const Operation* operations_ = operationTable();
 
     std::array<std::uint32_t, 8> d_{};
     std::array<std::uint32_t, 8> a_{};

@@ -95,7 +95,7 @@ void Core<D>::flush() {
 template <class D>
 void Core<D>::addressError(std::uint32_t address, bool read, bool program) {
     faultAddress_ = address;
-    faultStatus_ = static_cast<std::uint16_t>((opcode_ & 0xFFE0) | (read ? 0x10 : 0) | (program ? 0 : 0) |
+    faultStatus_ = static_cast<std::uint16_t>((opcode_ & 0xFFE0) | (read ? 0x10 : 0) |
                                               (program ? programFc() : dataFc()));
     pending_ += 4;   // the cycle starts but is not issued
     if (inGroupZero_) {
@@ -477,6 +477,7 @@ void Core<D>::interrupt(int level) {
 
 template <class D>
 void Core<D>::privilegeViolation() {
+    traceAfter_ = false;   // the instruction did not run
     exception(8, pc_ - 4, 4);
 }
 
@@ -521,23 +522,27 @@ void Core<D>::execute() {
     try {
         if (flags_ & kFlagHalted) {
             idle(2);
-        } else if (opcode_ = ird_, flags_ & kFlagTracePending) {
-            // After STOP the queue still holds STOP and its operand; the
-            // next instruction is at PC.
-            std::uint32_t resume = (flags_ & kFlagStopped) ? pc_ : pc_ - 4;
-            flags_ &= ~(kFlagTracePending | kFlagStopped);
-            exception(9, resume, 4);
-        } else if (sampledLevel_ = inputLevel_, flags_ &= ~kFlagInterruptCheck, interruptPending()) {
-            interrupt(inputLevel_);
-        } else if (flags_ & kFlagStopped) {
-            idle(2);
         } else {
-            instructionPc_ = pc_ - 4;
-            faultPc_ = pc_ - 2;
             opcode_ = ird_;
-            traceAfter_ = (sr_ & 0x8000) != 0;
-            (this->*handlers_[operationTable()[ird_]])();
-            if (traceAfter_) flags_ |= kFlagTracePending;
+            sampledLevel_ = inputLevel_;
+            flags_ &= ~kFlagInterruptCheck;
+            if (flags_ & kFlagTracePending) {
+                // After STOP the queue still holds STOP and its operand; the
+                // next instruction is at PC.
+                std::uint32_t resume = (flags_ & kFlagStopped) ? pc_ : pc_ - 4;
+                flags_ &= ~(kFlagTracePending | kFlagStopped);
+                exception(9, resume, 4);
+            } else if (interruptPending()) {
+                interrupt(inputLevel_);
+            } else if (flags_ & kFlagStopped) {
+                idle(2);
+            } else {
+                instructionPc_ = pc_ - 4;
+                faultPc_ = pc_ - 2;
+                traceAfter_ = (sr_ & 0x8000) != 0;
+                (this->*handlers_[operations_[ird_]])();
+                if (traceAfter_) flags_ |= kFlagTracePending;
+            }
         }
     } catch (const AddressErrorSignal&) {
         if (!(flags_ & kFlagHalted)) {

@@ -82,9 +82,10 @@ QIRA_M68K_OP(opMove) {
             // fetched again after the write.
             std::uint32_t hi = fetchWord();
             std::uint32_t at = (hi << 16) | irc_;
-            setLogicFlags(size, v);
+            setLogicFlags(size == 4 ? 2 : size, v);
             faultPc_ = pc_ - 2;
             write(size, at, v);
+            setLogicFlags(size, v);
             fetchWord();
             prefetch();
             return;
@@ -92,10 +93,10 @@ QIRA_M68K_OP(opMove) {
         std::uint32_t at = address(dstMode, dstReg, size);
         if (size == 4 && dstMode != 7) {
             // A faulting long write shows N and Z of the value, V and C
-            // as they were (of the low word after a memory operand).
+            // as they were (all four of the value after a memory operand).
             std::uint16_t keep = sr_ & (detail::kV | detail::kC);
             if (srcMemory) {
-                setLogicFlags(2, v);
+                setLogicFlags(size, v);
             } else {
                 setLogicFlags(size, v);
                 sr_ |= keep;
@@ -235,7 +236,6 @@ QIRA_M68K_OP(opImmediateSr) {
     const unsigned op = ird_;
     const bool toSr = (op & 0x40) != 0;
     if (toSr && !(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -294,38 +294,8 @@ QIRA_M68K_OP(opExtended) {
         switch (line) {
         case 0xD: return add(size, s, d, x, true);
         case 0x9: return sub(size, s, d, x, true, true);
-        case 0xC: {
-            // ABCD
-            std::uint32_t binary = (s & 0xFF) + (d & 0xFF) + x;
-            std::uint32_t r = binary;
-            if (((s & 0xF) + (d & 0xF) + x) > 9) r += 6;
-            bool carry = r > 0x99;
-            if (carry) r += 0x60;
-            std::uint16_t f = sr_ & (0xFFE0 | detail::kZ);
-            if (carry) f |= detail::kC | detail::kX;
-            if (r & 0x80) f |= detail::kN;
-            if (~binary & r & 0x80) f |= detail::kV;
-            if (r & 0xFF) f &= ~detail::kZ;
-            sr_ = f;
-            return r & 0xFF;
-        }
-        default: {
-            // SBCD
-            std::uint32_t binary = (d & 0xFF) - (s & 0xFF) - x;
-            std::uint32_t r = binary;
-            bool halfBorrow = static_cast<int>(d & 0xF) - static_cast<int>(s & 0xF) - static_cast<int>(x) < 0;
-            if (halfBorrow) r -= 6;
-            bool carry = (binary & 0x100) != 0 || ((r & 0x100) != 0 && (binary & 0x100) == 0);
-            carry = static_cast<int>(d & 0xFF) - static_cast<int>(s & 0xFF) - static_cast<int>(x) < 0;
-            if (carry) r -= 0x60;
-            std::uint16_t f = sr_ & (0xFFE0 | detail::kZ);
-            if (carry) f |= detail::kC | detail::kX;
-            if (r & 0x80) f |= detail::kN;
-            if (binary & ~r & 0x80) f |= detail::kV;
-            if (r & 0xFF) f &= ~detail::kZ;
-            sr_ = f;
-            return r & 0xFF;
-        }
+        case 0xC: return bcdAdd(s, d);
+        default: return bcdSubtract(s, d);
         }
     };
     if (!(op & 8)) {
@@ -427,21 +397,7 @@ QIRA_M68K_OP(opTst) {
 QIRA_M68K_OP(opNbcd) {
     const unsigned op = ird_;
     const int mode = (op >> 3) & 7, reg = op & 7;
-    auto compute = [&](std::uint32_t d) -> std::uint32_t {
-        const std::uint32_t x = (sr_ >> 4) & 1;
-        std::uint32_t binary = 0u - (d & 0xFF) - x;
-        std::uint32_t r = binary;
-        if ((d & 0xF) + x > 0) r -= 6;
-        bool carry = (d & 0xFF) + x > 0;
-        if (carry) r -= 0x60;
-        std::uint16_t f = sr_ & (0xFFE0 | detail::kZ);
-        if (carry) f |= detail::kC | detail::kX;
-        if (r & 0x80) f |= detail::kN;
-        if (binary & ~r & 0x80) f |= detail::kV;
-        if (r & 0xFF) f &= ~detail::kZ;
-        sr_ = f;
-        return r & 0xFF;
-    };
+    auto compute = [&](std::uint32_t d) -> std::uint32_t { return bcdSubtract(d, 0); };
     if (mode == 0) {
         std::uint32_t r = compute(d_[reg]);
         prefetch();
@@ -486,6 +442,44 @@ QIRA_M68K_OP(opScc) {
     busRead8(at);
     prefetch();
     busWrite8(at, c ? 0xFF : 0);
+}
+
+// d + s + X in decimal. C when the binary sum exceeds 99; V when the
+// correction turns bit 7 on; Z only cleared.
+template <class D>
+std::uint32_t Core<D>::bcdAdd(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t x = (sr_ >> 4) & 1;
+    const std::uint32_t binary = (s & 0xFF) + (d & 0xFF) + x;
+    std::uint32_t r = binary;
+    if ((s & 0xF) + (d & 0xF) + x > 9) r += 6;
+    const bool carry = binary > 0x99;
+    if (carry) r += 0x60;
+    setBcdFlags(r, carry, (~binary & r & 0x80) != 0);
+    return r & 0xFF;
+}
+
+// d - s - X in decimal. C on a borrow of the binary difference or of its
+// correction; V when the correction turns bit 7 off; Z only cleared.
+template <class D>
+std::uint32_t Core<D>::bcdSubtract(std::uint32_t s, std::uint32_t d) {
+    const int x = (sr_ >> 4) & 1;
+    const int binary = static_cast<int>(d & 0xFF) - static_cast<int>(s & 0xFF) - x;
+    int r = binary;
+    if (static_cast<int>(d & 0xF) - static_cast<int>(s & 0xF) - x < 0) r -= 6;
+    if (binary < 0) r -= 0x60;
+    const bool carry = binary < 0 || r < 0;
+    setBcdFlags(static_cast<std::uint32_t>(r), carry, (binary & ~r & 0x80) != 0);
+    return static_cast<std::uint32_t>(r) & 0xFF;
+}
+
+template <class D>
+void Core<D>::setBcdFlags(std::uint32_t r, bool carry, bool overflow) {
+    std::uint16_t f = sr_ & (0xFFE0 | detail::kZ);
+    if (carry) f |= detail::kC | detail::kX;
+    if (r & 0x80) f |= detail::kN;
+    if (overflow) f |= detail::kV;
+    if (r & 0xFF) f &= ~detail::kZ;
+    sr_ = f;
 }
 
 // ---------------------------------------------------------------- flow
@@ -641,7 +635,6 @@ QIRA_M68K_OP(opRts) {
 
 QIRA_M68K_OP(opRte) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -767,7 +760,6 @@ QIRA_M68K_OP(opMoveToCcr) {
 QIRA_M68K_OP(opMoveToSr) {
     const unsigned op = ird_;
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -782,7 +774,6 @@ QIRA_M68K_OP(opMoveToSr) {
 
 QIRA_M68K_OP(opMoveUsp) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -798,7 +789,6 @@ QIRA_M68K_OP(opNop) {
 
 QIRA_M68K_OP(opReset) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }
@@ -808,7 +798,6 @@ QIRA_M68K_OP(opReset) {
 
 QIRA_M68K_OP(opStop) {
     if (!(sr_ & 0x2000)) {
-        traceAfter_ = false;
         privilegeViolation();
         return;
     }

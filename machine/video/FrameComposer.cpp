@@ -23,21 +23,6 @@ ComposeResult failure(std::uint8_t code, std::uint64_t rendererResult = 0) {
     return result;
 }
 
-// The composer fields that the saved form carries.
-template <typename To, typename From>
-void copySavedFields(To& to, const From& from) {
-    to.displayRect = from.displayRect;
-    to.previousRect = from.previousRect;
-    to.frameNumber = from.frameNumber;
-    to.previousFrameNumber = from.previousFrameNumber;
-    to.lineReached = from.lineReached;
-    to.featureFlags = from.featureFlags;
-    to.previousFeatureFlags = from.previousFeatureFlags;
-    to.frameOpen = from.frameOpen;
-    to.renderOk = from.renderOk;
-    to.frameCompleted = from.frameCompleted;
-}
-
 }  // namespace
 
 void FrameBufferSetDeleter::operator()(FrameBufferSet* set) const noexcept {
@@ -65,12 +50,8 @@ void FrameComposer::reset() {
         buffers->lastCompletedFrame.fill(kOpaqueBlack);
         buffers->renderTarget.fill(kOpaqueBlack);
     }
-    displayRect = kWholePicture;
-    previousRect = kWholePicture;
-    frameNumber = previousFrameNumber = 0;
-    lineReached = 0;
-    featureFlags = previousFeatureFlags = 0;
-    frameOpen = renderOk = frameCompleted = linesComposed = lastFrameComposed = 0;
+    static_cast<FrameComposerState&>(*this) = FrameComposerState{};
+    linesComposed = lastFrameComposed = 0;
 }
 
 ComposeResult FrameComposer::beginFrame(std::uint64_t number, const PresentationDescriptor& descriptor) {
@@ -159,7 +140,7 @@ bool captureVideoOutputSnapshot(const FrameComposer& c, VideoOutputSnapshot& s) 
     s.version = 1;
     s.composingFrame = c.buffers->composingFrame;
     s.lastCompletedFrame = c.buffers->lastCompletedFrame;
-    copySavedFields(s, c);
+    static_cast<FrameComposerState&>(s) = c;
     return true;
 }
 
@@ -188,7 +169,7 @@ bool restoreVideoOutputSnapshot(FrameComposer& c, const VideoOutputSnapshot& s) 
     c.buffers->composingFrame = s.composingFrame;
     c.buffers->lastCompletedFrame = s.lastCompletedFrame;
     c.buffers->renderTarget.fill(kOpaqueBlack);
-    copySavedFields(c, s);
+    static_cast<FrameComposerState&>(c) = s;
     c.linesComposed = s.frameOpen != 0 && s.lineReached > s.displayRect[kWindowY0] ? 1 : 0;
     c.lastFrameComposed = 0;
     return true;

@@ -54,9 +54,8 @@ struct ComposeResult {
     std::uint8_t done = 0;
 };
 
-class FrameComposer {
-public:
-    FrameBufferSetPointer buffers;
+// The composer's frame state as a saved machine state carries it.
+struct FrameComposerState {
     DisplayRect displayRect = kWholePicture;
     DisplayRect previousRect = kWholePicture;
     std::uint64_t frameNumber = 0;
@@ -67,6 +66,11 @@ public:
     std::uint8_t frameOpen = 0;
     std::uint8_t renderOk = 0;
     std::uint8_t frameCompleted = 0;
+};
+
+class FrameComposer : public FrameComposerState {
+public:
+    FrameBufferSetPointer buffers;
     std::uint8_t linesComposed = 0;
     std::uint8_t lastFrameComposed = 0;
 
@@ -84,20 +88,11 @@ public:
 };
 
 // The video section of a saved machine state.
-struct VideoOutputSnapshot {
+// (The render target, linesComposed and lastFrameComposed are not saved.)
+struct VideoOutputSnapshot : FrameComposerState {
     std::uint16_t version = 1;
     FramePixels composingFrame;
     FramePixels lastCompletedFrame;
-    DisplayRect displayRect = kWholePicture;
-    DisplayRect previousRect = kWholePicture;
-    std::uint64_t frameNumber = 0;
-    std::uint64_t previousFrameNumber = 0;
-    std::uint16_t lineReached = 0;
-    std::uint32_t featureFlags = 0;
-    std::uint32_t previousFeatureFlags = 0;
-    std::uint8_t frameOpen = 0;
-    std::uint8_t renderOk = 0;
-    std::uint8_t frameCompleted = 0;
 };
 
 // Fills the snapshot from the composer; false without frame buffers.

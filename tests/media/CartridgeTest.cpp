@@ -22,11 +22,7 @@ using qira::test::stored;
 using qira::test::ZipMember;
 
 Bytes game(std::size_t size = 0x4000, std::uint32_t seed = 61) {
-    Bytes data = romImage(size, 0x00FF0000, 0x100, seed);
-    for (std::size_t i = 8; i < data.size(); ++i) {
-        data[i] &= 0x3F;
-    }
-    return data;
+    return qira::test::compressibleRom(size, seed, 0x3F);
 }
 
 TEST(Cartridge, ExtensionsAndPartSuffixes) {

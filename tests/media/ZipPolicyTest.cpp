@@ -23,24 +23,17 @@ using qira::test::MemoryMediaHost;
 using qira::test::stored;
 using qira::test::ZipEnd;
 using qira::test::ZipFields;
+using qira::test::withEdit;
 using qira::test::ZipMember;
 
 Bytes game(std::size_t size = 0x2000, std::uint32_t seed = 21) {
-    Bytes data = qira::test::romImage(size, 0x00FF0000, 0x100, seed);
-    for (std::size_t i = 8; i < data.size(); ++i) {
-        data[i] &= 0x0F;  // compressible, well under the ratio ceiling
-    }
-    return data;
+    return qira::test::compressibleRom(size, seed, 0x0F);
 }
 
-ZipMember edited(ZipMember member, std::function<void(ZipFields&, ZipFields&, Bytes&)> edit) {
-    member.edit = std::move(edit);
-    return member;
-}
 
 // Both headers changed alike.
 ZipMember both(ZipMember member, std::function<void(ZipFields&)> change) {
-    return edited(std::move(member), [=](ZipFields& c, ZipFields& l, Bytes&) {
+    return withEdit(std::move(member), [=](ZipFields& c, ZipFields& l, Bytes&) {
         change(c);
         change(l);
     });
@@ -130,7 +123,7 @@ TEST(ZipPolicy, CartridgeContainerZip64AndCounts) {
     locator.zip64Locator = true;
     std::vector<ZipMember> many;
     for (int i = 0; i < 33; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "p%d.bin", i);
         many.push_back(stored(name, Bytes(8, static_cast<std::uint8_t>(i))));
     }
@@ -147,7 +140,7 @@ TEST(ZipPolicy, CartridgeContainerZip64AndCounts) {
         {"ZIP64 locator", zipOf({deflated("g.bin", game())}, locator), 6, 2,
          L"ZIP64 is not accepted for bounded cartridge containers."},
         {"ZIP64 extra field",
-         zipOf({edited(deflated("g.bin", game()),
+         zipOf({withEdit(deflated("g.bin", game()),
                        [](ZipFields& c, ZipFields&, Bytes&) { c.extra = {1, 0, 0, 0}; })}),
          6, 2, L"ZIP64 is not accepted for bounded cartridge containers."},
         {"no entries", zipOf({}), 6, 3, count},
@@ -174,14 +167,14 @@ TEST(ZipPolicy, CartridgeFlagsAndMethods) {
         {"stored with a deflate option bit", flags(stored("g.bin", game()), 0x0002), 6, 7, unsupported},
         {"method 12", both(stored("g.bin", game()), [](ZipFields& f) { f.method = 12; }), 6, 7, unsupported},
         {"symbolic link",
-         edited(stored("g.bin", game()),
+         withEdit(stored("g.bin", game()),
                 [](ZipFields& c, ZipFields&, Bytes&) {
                     c.versionMadeBy = 0x031E;
                     c.externalAttr = 0xA1FF0000;
                 }),
          6, 7, L"ZIP symbolic-link entries are not accepted."},
         {"Unix regular file",
-         edited(stored("g.bin", game()),
+         withEdit(stored("g.bin", game()),
                 [](ZipFields& c, ZipFields&, Bytes&) {
                     c.versionMadeBy = 0x031E;
                     c.externalAttr = 0x81A40000;
@@ -210,7 +203,7 @@ TEST(ZipPolicy, CartridgeNames) {
         {"byte above 0x7E", named("g\x7F.bin"), 6, 4, unsafe},
         {"control byte", named("g\x1F.bin"), 6, 4, unsafe},
         {"zero byte inside", named(std::string("g\0.bin", 6)), 6, 4, unsafe},
-        {"file marked as directory", zipOf({edited(stored("g.bin", game()),
+        {"file marked as directory", zipOf({withEdit(stored("g.bin", game()),
                                                    [](ZipFields& c, ZipFields&, Bytes&) { c.externalAttr = 0x10; })}),
          6, 4, unsafe},
         {"case collision", zipOf({stored("G.BIN", game()), stored("g.bin", game())}), 6, 5, collide},
@@ -238,7 +231,7 @@ TEST(ZipPolicy, CartridgeSizesRatioAndPayloads) {
         {"directory with bytes", zipOf({stored("a/", {1, 2, 3}), stored("g.bin", game())}), 6, 7,
          L"ZIP directory entries must not carry payload bytes."},
         {"local header differs",
-         zipOf({edited(deflated("g.bin", game()), [](ZipFields&, ZipFields& l, Bytes&) { l.crc ^= 1; })}), 6, 12,
+         zipOf({withEdit(deflated("g.bin", game()), [](ZipFields&, ZipFields& l, Bytes&) { l.crc ^= 1; })}), 6, 12,
          L"A ZIP local header does not match its central-directory entry."},
     });
 }
@@ -247,7 +240,7 @@ TEST(ZipPolicy, CartridgeExtraction) {
     const wchar_t* verification = L"ZIP extraction failed cartridge-part size or CRC verification.";
     const wchar_t* ended = L"ZIP extraction ended before a declared cartridge part size.";
     auto payload = [](ZipMember m, std::function<void(ZipFields&, Bytes&)> f) {
-        return edited(std::move(m), [=](ZipFields& c, ZipFields& l, Bytes& p) {
+        return withEdit(std::move(m), [=](ZipFields& c, ZipFields& l, Bytes& p) {
             f(c, p);
             l = c;
         });
@@ -258,7 +251,7 @@ TEST(ZipPolicy, CartridgeExtraction) {
         {"truncated deflate",
          zipOf({payload(deflated("g.bin", game()),
                         [](ZipFields& c, Bytes& p) {
-                            p.resize(p.size() - 200);
+                            p.resize(p.size() / 2);
                             c.compSize = static_cast<std::uint32_t>(p.size());
                         })}),
          7, 16, ended},
@@ -389,7 +382,7 @@ TEST(ZipPolicy, BiosArchiveMembers) {
         {"symbolic link",
          with(0,
               [&](ZipMember m) {
-                  return edited(m, [](ZipFields& c, ZipFields&, Bytes&) {
+                  return withEdit(m, [](ZipFields& c, ZipFields&, Bytes&) {
                       c.versionMadeBy = 0x0314;
                       c.externalAttr = 0xA0000000;
                   });
@@ -408,18 +401,18 @@ TEST(ZipPolicy, BiosArchiveMembers) {
         {"ratio", with(1, [](ZipMember m) { return deflated(m.name, Bytes(8192, 0)); }), 6, 2, 11,
          L"supracan.zip: A BIOS member exceeds the compression-ratio ceiling."},
         {"local header",
-         with(2, [](ZipMember m) { return edited(m, [](ZipFields&, ZipFields& l, Bytes&) { l.name = "x"; }); }), 6, 3,
+         with(2, [](ZipMember m) { return withEdit(m, [](ZipFields&, ZipFields& l, Bytes&) { l.name = "x"; }); }), 6, 3,
          12, L"supracan.zip: A local header does not match its central-directory entry."},
         {"altered data",
          with(1,
               [](ZipMember m) {
-                  return edited(stored(m.name, m.data), [](ZipFields&, ZipFields&, Bytes& p) { p[9] ^= 1; });
+                  return withEdit(stored(m.name, m.data), [](ZipFields&, ZipFields&, Bytes& p) { p[9] ^= 1; });
               }),
          7, 2, 16, L"supracan.zip: A BIOS member failed its size or CRC check."},
         {"truncated deflate",
          with(2,
               [](ZipMember m) {
-                  return edited(m, [](ZipFields& c, ZipFields& l, Bytes& p) {
+                  return withEdit(m, [](ZipFields& c, ZipFields& l, Bytes& p) {
                       p.resize(p.size() / 2);
                       c.compSize = l.compSize = static_cast<std::uint32_t>(p.size());
                   });

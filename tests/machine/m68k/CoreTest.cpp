@@ -326,3 +326,30 @@ TEST(M68kCore, RegistersRoundTripIncludingUnusedFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(M68kCore, EncodingsOutsideThe68000TakeTheIllegalInstructionVector) {
+    // ILLEGAL, and encodings that only later family members define.
+    const std::uint16_t opcodes[] = {
+        0x4AFC,   // ILLEGAL
+        0x4E7A,   // MOVEC
+        0x42C0,   // MOVE from CCR
+        0x49C0,   // EXTB.L
+        0x4E74,   // RTD
+        0x4100,   // CHK.L
+        0x06C0,   // size field 3 on an immediate operation
+        0x4E7B,   // MOVEC
+        0x4C00,   // MULL
+        0x0ED0,   // MOVES
+    };
+    for (std::uint16_t op : opcodes) {
+        TestCpu cpu;
+        cpu.boot({op, kNop, kNop});
+        EXPECT_EQ(cpu.step(), 34) << std::hex << op;
+        EXPECT_EQ(cpu.instructionPc(), 0x2000u + 4 * 16) << std::hex << op;
+        EXPECT_EQ(cpu.peek32(0x8000 - 4), 0x400u) << std::hex << op;   // the offending instruction
+    }
+}
+
+}  // namespace

@@ -12,18 +12,6 @@
 
 namespace {
 
-// Records still failing, by file, with their number. This list shrinks to
-// nothing; a file listed here may not fail more records than noted.
-struct KnownFailures {
-    const char* file;
-    int records;
-};
-constexpr KnownFailures kStillFailing[] = {
-    {"ABCD.json.bin", 12},
-    {"SBCD.json.bin", 5},
-    {"MOVE.l.json.bin", 24},
-};
-
 std::vector<std::string> suiteFiles() {
     std::vector<std::string> names;
     std::error_code ec;
@@ -42,13 +30,9 @@ TEST_P(M68kSuite, EveryRecordMatches) {
     auto result = runner.runFile(qira::test::sharedPath("testdata/m68000/" + GetParam()), 3);
     ASSERT_TRUE(result.readable) << result.error;
     EXPECT_EQ(result.passed + result.failed, 1000);
-    int allowed = 0;
-    for (const auto& k : kStillFailing) {
-        if (GetParam() == k.file) allowed = k.records;
-    }
     std::string detail;
     for (const auto& f : result.failures) detail += "\n  " + f;
-    EXPECT_LE(result.failed, allowed) << detail;
+    EXPECT_EQ(result.failed, 0) << detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, M68kSuite, ::testing::ValuesIn(suiteFiles()),

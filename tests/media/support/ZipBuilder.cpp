@@ -23,7 +23,34 @@ void putText(Bytes& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// The fields a local and a central header share, from "version needed" on.
+void putShared(Bytes& out, const ZipFields& fields) {
+    put16(out, fields.versionNeeded);
+    put16(out, fields.flags);
+    put16(out, fields.method);
+    put16(out, fields.time);
+    put16(out, fields.date);
+    put32(out, fields.crc);
+    put32(out, fields.compSize);
+    put32(out, fields.uncompSize);
+    put16(out, static_cast<std::uint16_t>(fields.name.size()));
+    put16(out, static_cast<std::uint16_t>(fields.extra.size()));
+}
+
 }  // namespace
+
+ZipMember withEdit(ZipMember member, std::function<void(ZipFields&, ZipFields&, Bytes&)> edit) {
+    member.edit = std::move(edit);
+    return member;
+}
+
+Bytes compressibleRom(std::size_t size, std::uint32_t seed, std::uint8_t mask) {
+    Bytes image = romImage(size, 0x00FF0000, 0x100, seed);
+    for (std::size_t i = 8; i < image.size(); ++i) {
+        image[i] &= mask;
+    }
+    return image;
+}
 
 ZipMember stored(std::string name, Bytes data) {
     ZipMember member;
@@ -137,16 +164,7 @@ Bytes buildZip(const std::vector<ZipMember>& members, const ZipEnd& end) {
         }
         const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
         put32(archive, 0x04034B50);
-        put16(archive, localFields.versionNeeded);
-        put16(archive, localFields.flags);
-        put16(archive, localFields.method);
-        put16(archive, localFields.time);
-        put16(archive, localFields.date);
-        put32(archive, localFields.crc);
-        put32(archive, localFields.compSize);
-        put32(archive, localFields.uncompSize);
-        put16(archive, static_cast<std::uint16_t>(localFields.name.size()));
-        put16(archive, static_cast<std::uint16_t>(localFields.extra.size()));
+        putShared(archive, localFields);
         putText(archive, localFields.name);
         archive.insert(archive.end(), localFields.extra.begin(), localFields.extra.end());
         archive.insert(archive.end(), payload.begin(), payload.end());
@@ -159,16 +177,7 @@ Bytes buildZip(const std::vector<ZipMember>& members, const ZipEnd& end) {
 
         put32(central, 0x02014B50);
         put16(central, centralFields.versionMadeBy);
-        put16(central, centralFields.versionNeeded);
-        put16(central, centralFields.flags);
-        put16(central, centralFields.method);
-        put16(central, centralFields.time);
-        put16(central, centralFields.date);
-        put32(central, centralFields.crc);
-        put32(central, centralFields.compSize);
-        put32(central, centralFields.uncompSize);
-        put16(central, static_cast<std::uint16_t>(centralFields.name.size()));
-        put16(central, static_cast<std::uint16_t>(centralFields.extra.size()));
+        putShared(central, centralFields);
         put16(central, static_cast<std::uint16_t>(centralFields.comment.size()));
         put16(central, centralFields.diskStart);
         put16(central, centralFields.internalAttr);

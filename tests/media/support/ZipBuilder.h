@@ -59,6 +59,7 @@ struct ZipEnd {
 };
 
 ZipMember stored(std::string name, Bytes data);
+ZipMember withEdit(ZipMember member, std::function<void(ZipFields&, ZipFields&, Bytes&)> edit);
 ZipMember deflated(std::string name, Bytes data);
 ZipMember directory(std::string name);
 
@@ -73,6 +74,10 @@ void forceCrc32(Bytes& data, std::uint32_t target);
 // A 68000 image of `size` bytes: the reset vector (SSP, PC) big-endian, then
 // bytes of a pattern drawn from `seed`.
 Bytes romImage(std::size_t size, std::uint32_t ssp, std::uint32_t pc, std::uint32_t seed);
+
+// romImage() with SSP 0xFF0000 and PC 0x100 whose bytes after the vector
+// keep only `mask`, so that deflate has something to do.
+Bytes compressibleRom(std::size_t size, std::uint32_t seed, std::uint8_t mask);
 
 // The two bytes of every 16-bit word exchanged.
 Bytes wordSwapped(Bytes data);

@@ -276,10 +276,7 @@ TEST_F(WindowsMedia, BiosSetFromRealFolders) {
 }
 
 TEST_F(WindowsMedia, CartridgeFormsShareOneGameId) {
-    Bytes image = qira::test::romImage(0x10000, 0x00FF0000, 0x100, 91);
-    for (std::size_t i = 8; i < image.size(); ++i) {
-        image[i] &= 0x1F;
-    }
+    const Bytes image = qira::test::compressibleRom(0x10000, 91, 0x1F);
     write(path(L"Game.BIN"), image);
     write(path(L"swapped.bin"), qira::test::wordSwapped(image));
     write(path(L"game.zip"), qira::test::buildZip({qira::test::deflated("game.bin", image)}));

@@ -18,6 +18,7 @@ using qira::test::directory;
 using qira::test::stored;
 using qira::test::ZipEnd;
 using qira::test::ZipFields;
+using qira::test::withEdit;
 using qira::test::ZipMember;
 using qira::zip::ZipArchive;
 using qira::zip::ZipEntryStat;
@@ -30,10 +31,6 @@ Bytes pattern(std::size_t size, std::uint8_t mask = 0xFF) {
     return data;
 }
 
-ZipMember edited(ZipMember member, std::function<void(ZipFields&, ZipFields&, Bytes&)> edit) {
-    member.edit = std::move(edit);
-    return member;
-}
 
 struct OpenCase {
     const char* what;
@@ -79,27 +76,27 @@ TEST(ZipArchive, OpenChecksTheEndRecordAndEveryCentralHeader) {
         {"directory smaller than its headers", buildZip(one, sizeTooSmall), false, false},
         {"central signature", badSignature, false, false},
         {"stored sizes differ",
-         buildZip({edited(stored("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = 63; })}),
+         buildZip({withEdit(stored("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = 63; })}),
          false, false},
         {"bytes from nothing",
-         buildZip({edited(deflated("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = 0; })}),
+         buildZip({withEdit(deflated("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = 0; })}),
          false, false},
         {"data runs into the directory",
-         buildZip({edited(stored("a.bin", pattern(64)),
+         buildZip({withEdit(stored("a.bin", pattern(64)),
                           [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = c.uncompSize = 5000; })}),
          false, false},
         {"entry on another disk",
-         buildZip({edited(stored("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.diskStart = 3; })}),
+         buildZip({withEdit(stored("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.diskStart = 3; })}),
          false, false},
         {"ZIP64 locator", buildZip(one, locator), true, true},
         {"ZIP64 directory only", buildZip(one, saturated), true, true},
         {"saturated counts without a locator", buildZip(one, saturatedNoLocator), false, false},
         {"ZIP64 extra field",
-         buildZip({edited(stored("a.bin", pattern(64)),
+         buildZip({withEdit(stored("a.bin", pattern(64)),
                           [&](ZipFields& c, ZipFields&, Bytes&) { c.extra = zip64Extra; })}),
          true, true},
         {"other extra field",
-         buildZip({edited(stored("a.bin", pattern(64)),
+         buildZip({withEdit(stored("a.bin", pattern(64)),
                           [](ZipFields& c, ZipFields&, Bytes&) { c.extra = {0x55, 0x54, 0x01, 0x00, 0x07}; })}),
          true, false},
     };
@@ -121,7 +118,7 @@ TEST(ZipArchive, StatisticsTellDirectoriesEncryptionAndSupport) {
         bool directory, encrypted, supported;
     };
     auto flags = [](std::uint16_t bits, std::uint16_t method) {
-        return edited(stored("f.bin", pattern(16)), [=](ZipFields& c, ZipFields& l, Bytes&) {
+        return withEdit(stored("f.bin", pattern(16)), [=](ZipFields& c, ZipFields& l, Bytes&) {
             c.flags = l.flags = bits;
             c.method = l.method = method;
         });
@@ -171,7 +168,7 @@ TEST(ZipArchive, LocalHeadersAreCheckedAgainstTheCentralDirectory) {
         bool valid;
     };
     auto local = [](std::function<void(ZipFields&)> change) {
-        return edited(deflated("a.bin", pattern(200, 0x0F)),
+        return withEdit(deflated("a.bin", pattern(200, 0x0F)),
                       [=](ZipFields&, ZipFields& l, Bytes&) { change(l); });
     };
     ZipMember descriptor = deflated("a.bin", pattern(200, 0x0F));
@@ -215,7 +212,7 @@ TEST(ZipArchive, StreamsReportTheEndTheSizeAndTheCrc) {
     const Bytes data = pattern(70000, 0x0F);
     const Bytes small = pattern(1000, 0x0F);
     auto change = [](ZipMember m, std::function<void(ZipFields&, Bytes&)> f) {
-        return edited(std::move(m), [=](ZipFields& c, ZipFields& l, Bytes& p) {
+        return withEdit(std::move(m), [=](ZipFields& c, ZipFields& l, Bytes& p) {
             f(c, p);
             l = c;
         });
@@ -322,6 +319,50 @@ TEST(ZipArchive, ReadsArchivesMadeByRealTools) {
             EXPECT_TRUE(stream->finish()) << row.file;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged archives: every operation answers without reading outside the
+// archive or writing outside the caller's buffer (the sanitizer build checks).
+TEST(ZipArchive, DamagedArchivesStayInsideTheirBytes) {
+    const Bytes original = buildZip({deflated("a/b.bin", pattern(3000, 0x0F)), stored("c.bin", pattern(500)),
+                                     directory("d/")});
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = original;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < flips; ++i) {
+            bytes[next() % bytes.size()] = static_cast<std::uint8_t>(next() >> 8);
+        }
+        if (round % 7 == 0) {
+            bytes.resize(next() % bytes.size());
+        }
+        ZipArchive archive;
+        if (!archive.open(bytes.data(), bytes.size())) {
+            continue;
+        }
+        ++opened;
+        for (std::uint32_t i = 0; i < archive.entryCount(); ++i) {
+            ZipEntryStat entry;
+            ASSERT_TRUE(archive.stat(i, entry));
+            char name[300];
+            archive.entryName(i, name, sizeof name);
+            archive.validateHeaders(i);
+            auto stream = archive.openMember(i);
+            if (stream) {
+                Bytes out(std::min<std::uint64_t>(entry.uncompSize, 1u << 20) + 1);
+                while (stream->read(out.data(), out.size()) != 0) {
+                }
+                stream->finish();
+            }
+        }
+    }
+    EXPECT_GT(opened, 100);
 }
 
 }  // namespace
