@@ -7,24 +7,10 @@
 #include "media/state/SectionCodecs.h"
 #include "support/TestFiles.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace qira::test {
 
 namespace {
 
-#if defined(__GLIBC__)
-// The soak captures, encodes and decodes megabyte-sized states thousands of
-// times; glibc's default thresholds would return those blocks to the system
-// after each use and fault their pages in again on the next.
-const bool kKeepLargeBlocks = [] {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
-#endif
 
 void fold(std::uint64_t& hash, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
