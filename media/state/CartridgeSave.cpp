@@ -36,14 +36,7 @@ SavePathResult cartridgeSavePath(MediaFileHost& host, const std::wstring& folder
         result.status = kSramBadPath;
         return result;
     }
-    const std::wstring path = joinPath(joinPath(folder, L"save"), gameId + L".sav");
-    if (!isUsablePath(path)) {
-        result.status = kSramBadPath;
-        result.message = L"The executable-relative save path is invalid.";
-        return result;
-    }
-    result.path = path;
-    return result;
+    return savePathIn(folder, gameId + L".sav", L"The executable-relative save path is invalid.");
 }
 
 CartridgeSramSaveResult writeCartridgeSave(MediaFileHost& host, AtomicWriteHost& writer, const std::wstring& folder,

@@ -49,6 +49,17 @@ bool isUsablePath(const std::wstring& path) {
     return !path.empty() && path.find(L'\0') == std::wstring::npos && isAbsolutePath(path);
 }
 
+SavePathResult savePathIn(const std::wstring& directory, const std::wstring& name, const wchar_t* invalidText) {
+    SavePathResult result;
+    result.path = joinPath(joinPath(directory, L"save"), name);
+    if (!isUsablePath(result.path)) {
+        result.path.clear();
+        result.status = kStateFileBadPath;
+        result.message = invalidText;
+    }
+    return result;
+}
+
 SavePathResult runtimeStatePath(MediaFileHost& host, const std::wstring& directory, const GameId& identity,
                                 std::uint8_t slot, bool legacy) {
     SavePathResult result;
@@ -66,14 +77,7 @@ SavePathResult runtimeStatePath(MediaFileHost& host, const std::wstring& directo
     std::wstring name = digestToHex(identity);
     if (!legacy) name += L"." + std::to_wstring(slot);
     name += L".rts";
-    const std::wstring path = joinPath(joinPath(directory, L"save"), name);
-    if (!isUsablePath(path)) {
-        result.status = kStateFileBadPath;
-        result.message = L"The executable-relative runtime-state path is invalid.";
-        return result;
-    }
-    result.path = path;
-    return result;
+    return savePathIn(directory, name, L"The executable-relative runtime-state path is invalid.");
 }
 
 RuntimeStateBytes buildRuntimeStateFile(MediaFileHost& hasher, const GameId& identity,

@@ -73,6 +73,9 @@ struct RuntimeStateSaveResult {
 std::wstring directoryShapeError(const std::wstring& directory);
 std::wstring directoryExistenceError(MediaFileHost& host, const std::wstring& directory);
 bool isUsablePath(const std::wstring& path);
+// directory\save\name, or status 1 with `invalidText` when that path is not
+// usable.
+SavePathResult savePathIn(const std::wstring& directory, const std::wstring& name, const wchar_t* invalidText);
 
 SavePathResult runtimeStatePath(MediaFileHost& host, const std::wstring& directory, const GameId& identity,
                                 std::uint8_t slot, bool legacy);
