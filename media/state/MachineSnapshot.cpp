@@ -196,13 +196,8 @@ bool checkSnapshotConsistency(const MachineSnapshot& s) {
         sched.soundClockRunning != s.soundBus.runLine) {
         return false;
     }
-    // The reset request is never pending while the sound clock runs. A
-    // stopped clock has it pending, except before the 65C02's first start
-    // after a cold reset: the power-on request is pending then, and the reset
-    // input has not been driven yet.
-    const bool resetRequest = (s.soundCpu.requests & cpu::kRequestResetLine) != 0;
-    const bool powerOnRequest = (s.soundCpu.requests & cpu::kRequestPowerOn) != 0;
-    if (sched.soundClockRunning ? resetRequest : !(resetRequest || powerOnRequest)) return false;
+    // The reset request is pending exactly while the sound clock is stopped.
+    if (((s.soundCpu.requests & cpu::kRequestResetLine) != 0) == sched.soundClockRunning) return false;
     if (s.soundCpu.nmiLine != 0 || s.soundBus.vblankHold) return false;
     // The bus's IRQ line and the 65C02's sampled IRQ input are not compared:
     // the core samples the line at the next sound-clock edge, so the two
