@@ -1,0 +1,134 @@
+#pragma once
+// The console's 68000: our own core behind an adapter that routes its bus
+// accesses to the system bus, reports every cycle to the session's scheduler
+// and its interrupt acknowledges to the session, and turns every failure of
+// those into one of three aborts, caught only by the session's reset and step.
+
+#include <cstdint>
+#include <memory>
+
+#include "machine/Interfaces.h"
+#include "machine/m68k/Core.h"
+
+namespace qira::hardware {
+class SystemBus;
+}
+namespace qira::session {
+class MachineSession;
+}
+
+namespace qira::cpu {
+
+struct BusFaultRecord {
+    bool seen = false;
+    std::uint8_t code = 0;
+    std::uint32_t address = 0;
+    std::uint8_t width = 0;  // 1 or 2 bytes
+    std::uint8_t isWrite = 0;
+};
+
+struct SyncAbortRecord {
+    bool seen = false;
+    SyncRequest request{};
+    std::uint32_t code = 0;
+};
+
+struct InterruptAbortRecord {
+    bool seen = false;
+    int level = 0;   // the level acknowledged
+    int answer = 0;  // the level answered (above 7)
+};
+
+// How a reset or an instruction left the core.
+enum class AbortKind : std::uint8_t { None, Bus, Interrupt, Sync, Other };
+
+class MoiraM68000 {
+public:
+    class Impl;
+
+    MoiraM68000(core::AddressBus& bus, MoiraM68000SyncSink* syncSink,
+                MoiraM68000InterruptAcknowledgeSink* acknowledgeSink);
+    ~MoiraM68000();
+    MoiraM68000(const MoiraM68000&) = delete;
+    MoiraM68000& operator=(const MoiraM68000&) = delete;
+
+    Impl& impl() { return *impl_; }
+    const Impl& impl() const { return *impl_; }
+
+    std::unique_ptr<Impl> impl_;
+    bool ready = false;  // at an instruction boundary after a successful reset
+};
+
+class MoiraM68000::Impl : public m68k::Core<Impl> {
+public:
+    Impl(core::AddressBus& bus, MoiraM68000SyncSink* syncSink, MoiraM68000InterruptAcknowledgeSink* acknowledgeSink);
+
+    // Hooks called by the core.
+    void sync(int cycles);
+    std::uint8_t read8(std::uint32_t address);
+    std::uint16_t read16(std::uint32_t address);
+    void write8(std::uint32_t address, std::uint8_t value);
+    void write16(std::uint32_t address, std::uint16_t value);
+    int interruptAckWait(std::int64_t clock);
+    void onInterruptAcknowledge(int level);
+
+    // The reset sequence and one instruction, with every abort caught.
+    AbortKind resetCatching();
+    AbortKind executeCatching();
+
+    void clearAbortRecords();
+    // The level input the core sees: 7 while the latch is set, else `level`;
+    // the core re-examines its interrupts when the input changes.
+    void presentLevel(int level);
+    void setClock(std::int64_t clock) { clock_ = clock; }
+
+    core::AddressBus* bus = nullptr;
+    hardware::SystemBus* systemBus = nullptr;  // the same bus when it is exactly a SystemBus
+    MoiraM68000SyncSink* syncSink = nullptr;
+    session::MachineSession* session = nullptr;  // the same sink when it is exactly a MachineSession
+    MoiraM68000InterruptAcknowledgeSink* acknowledgeSink = nullptr;
+    BusFaultRecord busFault;
+    SyncAbortRecord syncAbort;
+    InterruptAbortRecord interruptAbort;
+    int currentLevel = 0;
+    bool level7Latch = false;
+
+private:
+    [[noreturn]] void recordBusFault(std::uint8_t code, std::uint32_t address, std::uint8_t width, bool isWrite);
+};
+
+// Destroys the core held by a holder.
+void resetMoiraImpl(MoiraM68000& holder);
+
+// The saved form of the 68000 (144 bytes on the wire).
+struct M68000State {
+    std::uint16_t version = 1;
+    std::uint32_t d[8]{};
+    std::uint32_t a[8]{};
+    std::uint32_t pc = 0;
+    std::uint32_t instructionPc = 0;
+    std::uint32_t usp = 0;
+    std::uint32_t ssp = 0;
+    std::uint32_t msp = 0;
+    std::uint32_t control[5]{};
+    std::uint16_t sr = 0;
+    std::uint16_t ird = 0;
+    std::uint16_t irc = 0;
+    std::uint16_t readAhead[2]{};
+    std::int64_t clock = 0;
+    std::uint32_t libraryState[3]{};
+    std::uint16_t flags = 0;  // bits 0-9 the core's flags, bit 15 the level-7 latch
+    std::uint8_t sampledLevel = 0;
+    std::uint8_t interruptLevel = 0;
+    std::uint8_t functionCodeState[2]{};
+    std::uint8_t vectorMode = 0;
+    std::uint8_t ready = 0;
+};
+
+inline constexpr std::uint16_t kM68000StateLatchBit = 0x8000;
+
+M68000State capture68000State(const MoiraM68000& holder);
+// Loads a consistent state (true) or changes nothing (false).
+bool restore68000State(MoiraM68000& holder, const M68000State& state);
+
+}  // namespace qira::cpu

@@ -1,0 +1,261 @@
+// The session's reset, cold boot, instruction step and fault records,
+// running real 68000 programs assembled by the build.
+#include <gtest/gtest.h>
+
+#include "SessionHelpers.h"
+
+namespace {
+
+using namespace qira::session;
+using qira::test::loadedSession;
+
+std::uint32_t cartridgeEntry(const MachineSession& machine) {
+    const auto& cart = machine.bus.cartridge;
+    return static_cast<std::uint32_t>(cart[4] << 24 | cart[5] << 16 | cart[6] << 8 | cart[7]);
+}
+
+struct BootCase {
+    const char* name;
+    const char* bios;
+    const char* cartridge;
+    std::int64_t entry;  // -1: the cartridge's reset vector
+    std::uint8_t outcome;
+    std::uint8_t sessionFault;
+    std::uint64_t instructions, cycles, masterTick;  // 0: not checked
+};
+
+class ColdBoot : public ::testing::TestWithParam<BootCase> {};
+
+TEST_P(ColdBoot, Outcome) {
+    const BootCase& c = GetParam();
+    auto machine = loadedSession(c.bios, c.cartridge);
+    ASSERT_TRUE(machine);
+    StepResult reset;
+    coldReset68000(reset, *machine);
+    ASSERT_EQ(reset.sessionFault, 0);
+    EXPECT_EQ(reset.cycles, 34u);  // the reset sequence
+    EXPECT_EQ(reset.masterTick, 340u);
+    ColdBootResult boot;
+    verifyColdBoot(boot, *machine, c.entry < 0 ? cartridgeEntry(*machine) : static_cast<std::uint32_t>(c.entry));
+    EXPECT_EQ(boot.outcome, c.outcome);
+    EXPECT_EQ(boot.last.sessionFault, c.sessionFault);
+    EXPECT_EQ(boot.instructions, c.instructions);
+    if (c.cycles != 0) {
+        EXPECT_EQ(boot.cycles, c.cycles);
+    }
+    if (c.masterTick != 0) {
+        EXPECT_EQ(boot.last.masterTick, c.masterTick);
+    }
+    EXPECT_EQ(machine->stopped, false);
+}
+
+// The hand-over: JMP (xxx).L 12 cycles, MOVE.W #,(xxx).L 20, MOVEA.L (xxx).W 16
+// (the assembler picks the short form for address 4), MOVE.W #,(xxx).L 20,
+// JMP (A0) 8: five instructions, 76 cycles; with the reset's 34 cycles the
+// master tick is (34 + 76) x 10.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColdBoot,
+    ::testing::Values(BootCase{"HandsOverToTheCartridge", "boot_bios", "boot_cart", -1, 0, 0, 5, 76, 1'100},
+                      BootCase{"OnlyTheLowOverlayOff", "session_bios_low_only", "boot_cart", -1, 1, 0, 250'000, 0, 0},
+                      BootCase{"EntryBeyond24Bits", "boot_bios", "boot_cart", 0x1000000, 2, 14, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BusFaultCase {
+    const char* name;
+    const char* bios;
+    const char* cartridge;
+    bool bootCompletes;
+    std::uint8_t busFault;
+    std::uint32_t address;
+    std::uint8_t width, isWrite;
+};
+
+class BusFaults : public ::testing::TestWithParam<BusFaultCase> {};
+
+TEST_P(BusFaults, StopTheSessionWithTheAccess) {
+    const BusFaultCase& c = GetParam();
+    auto machine = loadedSession(c.bios, c.cartridge);
+    ASSERT_TRUE(machine);
+    StepResult reset;
+    coldReset68000(reset, *machine);
+    ColdBootResult boot;
+    verifyColdBoot(boot, *machine, c.cartridge[0] ? cartridgeEntry(*machine) : 0x100);
+    StepResult fault = boot.last;
+    if (c.bootCompletes) {
+        ASSERT_EQ(boot.outcome, 0);
+        stepInstruction(fault, *machine);
+    } else {
+        EXPECT_EQ(boot.outcome, 2);
+    }
+    EXPECT_EQ(fault.sessionFault, 4);
+    EXPECT_EQ(fault.cpuFault, 2);
+    EXPECT_EQ(fault.busFault, c.busFault);
+    EXPECT_EQ(fault.faultAddress, c.address);
+    EXPECT_EQ(fault.faultWidth, c.width);
+    EXPECT_EQ(fault.faultIsWrite, c.isWrite);
+    EXPECT_EQ(fault.stopped, 1);
+    EXPECT_TRUE(machine->stopped);
+    EXPECT_FALSE(machine->coldResetDone);
+    const std::uint64_t tick = machine->masterTick();
+    StepResult again;
+    stepInstruction(again, *machine);
+    EXPECT_EQ(again.sessionFault, 4);
+    EXPECT_EQ(again.busFault, c.busFault);
+    EXPECT_EQ(again.faultAddress, c.address);
+    EXPECT_EQ(again.faultWidth, c.width);
+    EXPECT_EQ(again.cycles, 0u);
+    EXPECT_EQ(again.ticks, 0u);
+    EXPECT_EQ(again.masterTick, tick);
+    EXPECT_EQ(machine->masterTick(), tick);  // nothing ran
+    ColdBootResult late;
+    verifyColdBoot(late, *machine, 0x100);
+    EXPECT_EQ(late.outcome, 2);
+    EXPECT_EQ(late.last.sessionFault, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BusFaults,
+    ::testing::Values(BusFaultCase{"UnsupportedDmaControl", "boot_bios", "session_cart_dma_fault", true, 12, 0xE9002A, 2, 1},
+                      BusFaultCase{"CartridgeReadWithoutCartridge", "session_bios_no_cart_read", "", false, 11, 0x001000, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Session, StepsBeforeLoadAndBeforeColdReset) {
+    MachineSession machine;
+    EXPECT_EQ(machine.readController(0), 0xFFFF);
+    EXPECT_EQ(machine.readController(1), 0xFFFF);
+    EXPECT_EQ(machine.readController(2), 0xFFFF);
+    EXPECT_EQ(machine.beamPosition() >> 48, 12u);
+    StepResult result;
+    stepInstruction(result, machine);
+    EXPECT_EQ(result.sessionFault, 1);
+    EXPECT_FALSE(machine.stopped);
+    coldReset68000(result, machine);
+    EXPECT_EQ(result.sessionFault, 1);
+
+    auto loaded = loadedSession("boot_bios", "boot_cart");
+    ASSERT_TRUE(loaded);
+    stepInstruction(result, *loaded);
+    EXPECT_EQ(result.sessionFault, 2);
+    EXPECT_FALSE(loaded->stopped);
+    ColdBootResult boot;
+    verifyColdBoot(boot, *loaded, 0x100);
+    EXPECT_EQ(boot.last.sessionFault, 2);
+}
+
+TEST(Session, ColdResetWithoutSoundImageStops) {
+    auto machine = std::make_unique<MachineSession>();
+    const auto bios = qira::test::loadImage("boot_bios");
+    const auto cart = qira::test::loadImage("boot_cart");
+    MediaImages images;
+    images.bios = bios;
+    images.cartridge = cart;
+    ASSERT_TRUE(installMedia(*machine, images));
+    StepResult result;
+    coldReset68000(result, *machine);
+    EXPECT_EQ(result.sessionFault, 11);
+    EXPECT_EQ(result.soundBusFault, 2);
+    EXPECT_TRUE(machine->stopped);
+}
+
+TEST(Session, ResetKeepsImagesAndRestartKeepsClocksInStep) {
+    auto machine = loadedSession("boot_bios", "boot_cart");
+    ASSERT_TRUE(machine);
+    machine->bus.sram[3] = 0x42;
+    machine->controllers[1] = 0x1234;
+    StepResult result;
+    coldReset68000(result, *machine);
+    ColdBootResult boot;
+    verifyColdBoot(boot, *machine, 0x100);
+    ASSERT_EQ(boot.outcome, 0);
+    for (int i = 0; i < 1000; ++i) stepInstruction(result, *machine);
+    ASSERT_EQ(result.sessionFault, 0);
+    EXPECT_EQ(machine->cyclesTotal, static_cast<std::uint64_t>(machine->cpu.impl().clock()));
+
+    // Restart: the core's clock and the session's totals start from 0 together.
+    coldReset68000(result, *machine);
+    ASSERT_EQ(result.sessionFault, 0);
+    EXPECT_EQ(machine->cpu.impl().clock(), 34);
+    EXPECT_EQ(machine->cyclesTotal, 34u);
+    EXPECT_EQ(machine->masterTick(), 340u);
+    EXPECT_EQ(machine->bus.sram[3], 0x42);
+    EXPECT_EQ(machine->controllers[1], 0x1234);
+    EXPECT_EQ(machine->bus.cartridge, qira::test::loadImage("boot_cart"));
+    EXPECT_EQ(machine->bus.bios[4], qira::test::loadImage("boot_bios")[4]);
+    verifyColdBoot(boot, *machine, 0x100);
+    EXPECT_EQ(boot.outcome, 0);
+    EXPECT_EQ(boot.cycles, 76u);
+
+    resetSession(*machine);
+    EXPECT_EQ(machine->masterTick(), 0u);
+    EXPECT_FALSE(machine->coldResetDone);
+    EXPECT_EQ(machine->bus.sram[3], 0x42);
+}
+
+TEST(Session, HaltedProcessorStopsTheSession) {
+    auto machine = qira::test::bootedSession("boot_bios", "session_cart_halt");
+    ASSERT_TRUE(machine);
+    StepResult result;
+    stepInstruction(result, *machine);  // LEA
+    ASSERT_EQ(result.sessionFault, 0);
+    stepInstruction(result, *machine);  // TRAP: double fault
+    EXPECT_EQ(result.sessionFault, 5);
+    EXPECT_EQ(result.cpuFault, 0);
+    EXPECT_EQ(result.stopped, 1);
+    EXPECT_TRUE(machine->cpu.impl().halted());
+    EXPECT_EQ(result.pc, machine->cpu.impl().instructionPc() & 0xFFFFFF);
+    StepResult again;
+    stepInstruction(again, *machine);
+    EXPECT_EQ(again.sessionFault, 5);
+    EXPECT_EQ(again.cycles, 0u);
+}
+
+// The cartridge's idle loop branches back to its entry from inside the
+// cartridge: with the cold-boot watch on, that clears work RAM. The BIOS's
+// own jump to the entry did not.
+TEST(Session, ColdBootWatchClearsWorkRamOnAJumpBackToTheEntry) {
+    auto machine = loadedSession("boot_bios", "boot_cart");
+    ASSERT_TRUE(machine);
+    StepResult result;
+    coldReset68000(result, *machine);
+    machine->bus.workRam[0x1234] = 0x55;
+    ColdBootResult boot;
+    verifyColdBoot(boot, *machine, 0x100);
+    ASSERT_EQ(boot.outcome, 0);
+    EXPECT_EQ(machine->bus.workRam[0x1234], 0x55);
+    stepInstruction(result, *machine);  // ADDQ
+    EXPECT_EQ(machine->bus.workRam[0x1234], 0x55);
+    stepInstruction(result, *machine);  // BRA.S entry
+    EXPECT_EQ(machine->bus.workRam[0x1234], 0);
+}
+
+// Line interrupts (level 4) at the end of lines 1-239 and one vertical blank
+// (level 7) per frame, counted by the 68000 program itself.
+TEST(Session, ProgramCountsLineAndVerticalBlankInterrupts) {
+    auto machine = qira::test::bootedSession("boot_bios", "session_cart_interrupts");
+    ASSERT_TRUE(machine);
+    StepResult result;
+    auto runFrame = [&] {
+        const std::uint64_t frame = machine->videoTiming.displayStartCount;
+        for (int i = 0; i < 250'000 && machine->videoTiming.displayStartCount == frame; ++i) {
+            stepInstruction(result, *machine);
+            if (result.sessionFault != 0) break;
+        }
+    };
+    runFrame();  // the partial first frame
+    ASSERT_EQ(result.sessionFault, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto before = machine->cpu.impl().registers();
+        runFrame();
+        ASSERT_EQ(result.sessionFault, 0);
+        const auto after = machine->cpu.impl().registers();
+        EXPECT_EQ(after.d[1] - before.d[1], 239u) << frame;
+        EXPECT_EQ(after.d[2] - before.d[2], 1u) << frame;
+        EXPECT_EQ(after.d[3], 0u);
+    }
+    // Every frame was ended and its display state latched for the shell.
+    EXPECT_TRUE(machine->video.latched);
+    EXPECT_FALSE(machine->video.invalid);
+    EXPECT_EQ(machine->video.composer.frameCompleted, 1);
+}
+
+}  // namespace
