@@ -9,6 +9,8 @@
 ;               with host attention (the 68000's level-6 interrupt)
 ; and, at every vertical blank (NMI), reads both pads through the serial
 ; port and keys one channel on again, so its envelope starts over.
+; What it counts stands at fixed addresses for the tests: TICKS, FRAME,
+; ENDS and PADS below.
 
         .setcpu "65SC02"
 
@@ -23,16 +25,16 @@ UM_DATA    = $0422
 MAILBOX    = $0300              ; written by the 68000
 ANSWER     = $0310              ; read by the 68000
 WAVES      = $8000              ; channel n's wave at WAVES + n x 256
+TICKS      = $0320              ; timer interrupts (8 bits)
+FRAME      = $0321              ; NMIs (8 bits)
+ENDS       = $0322              ; channel ends (16 bits)
+PADS       = $0324              ; the first byte of both pads
 
         .segment "ZEROPAGE"
 ptr:    .res 2
 step:   .res 1
 status: .res 1
-tick:   .res 1
-frame:  .res 1
 spin:   .res 2
-ends:   .res 2
-pads:   .res 2
 group:  .res 1
 
         .segment "CODE"
@@ -137,13 +139,13 @@ irq:    pha
         ldx #$14                ; reading the timer register clears it
         stx UM_INDEX
         lda UM_DATA
-        inc tick
-        lda tick
+        inc TICKS
+        lda TICKS
         and #$0F
         tay
         ora #$20
         tax
-        lda tick
+        lda TICKS
         and #$07
         clc
         adc params,y            ; pitch low byte of channel y, jittered
@@ -153,9 +155,9 @@ irq:    pha
         ldx #$16                ; reading register 0x16 clears it
         stx UM_INDEX
         lda UM_DATA
-        inc ends
+        inc ENDS
         bne @host
-        inc ends+1
+        inc ENDS+1
 @host:  lda status
         and #$20
         beq @done
@@ -172,7 +174,7 @@ irq:    pha
 nmi:    pha
         phx
         phy
-        inc frame
+        inc FRAME
         lda #$03                ; latch both pads
         sta PAD_PORT
         stz PAD_PORT
@@ -183,10 +185,10 @@ nmi:    pha
         dey
         bne :-
         lda PAD1
-        sta pads
+        sta PADS
         lda PAD2
-        sta pads+1
-        lda frame               ; key one channel on again
+        sta PADS+1
+        lda FRAME               ; key one channel on again
         and #$0F
         ora #$10
         ldx #$17
