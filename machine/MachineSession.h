@@ -54,7 +54,7 @@ struct StepResult {
     std::uint8_t um6619Fault = 0;
     std::uint8_t audioFault = 0;
     std::uint8_t audioSynthesisFault = 0;
-    std::uint8_t audioDetailByte = 0;
+    std::uint8_t audioDetailByte = 0xFF;  // 0xFF: no detail
     std::uint32_t audioDetailWord = 0;
     std::uint32_t faultAddress = 0;
     std::uint8_t faultIsWrite = 0;

@@ -334,3 +334,37 @@ INSTANTIATE_TEST_SUITE_P(Table, HostInterruptLookBack,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The 65C02 asks for the 68000's attention (level 6) and counts the NMIs
+// that every vertical blank brings it.
+TEST(Scheduler, SoundProcessorAttentionAndVerticalBlankNmi) {
+    auto machine = qira::test::loadedSession("boot_bios", "boot_cart");
+    ASSERT_TRUE(machine);
+    machine->bus.coldReset();
+    auto& ram = machine->bus.soundRam;
+    const std::uint8_t program[] = {0xA9, 0x01, 0x8D, 0x0A, 0x04, 0x4C, 0x05, 0x02};
+    std::copy(std::begin(program), std::end(program), ram.begin() + 0x0200);
+    const std::uint8_t nmi[] = {0xE6, 0x30, 0x40};  // INC $30; RTI
+    std::copy(std::begin(nmi), std::end(nmi), ram.begin() + 0x0260);
+    ram[0xFFFA] = 0x60;
+    ram[0xFFFB] = 0x02;
+    ram[0xFFFC] = 0x00;
+    ram[0xFFFD] = 0x02;
+    machine->bus.setInterruptEnable(0x80);
+    SyncDriver driver(*machine);
+    ASSERT_EQ(machine->bus.write16(0xE9001C, 0x0001), 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(driver.run(4).abort, 0);
+    EXPECT_EQ(machine->pendingMask & 0x40, 0x40);
+    EXPECT_EQ(machine->cpu.impl().currentLevel, 6);
+    EXPECT_EQ(machine->acknowledgeInterrupt(6), 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (int i = 0; i < 179'208 / 8; ++i) ASSERT_EQ(driver.run(8).abort, 0);
+    }
+    EXPECT_EQ(machine->soundBus.vblankCount(), 2u);
+    EXPECT_EQ(machine->nmiServed, 2u);
+    EXPECT_EQ(ram[0x30], 2);
+}
+
+}  // namespace

@@ -259,3 +259,25 @@ TEST(Session, ProgramCountsLineAndVerticalBlankInterrupts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store's last prefetch follows the write, but the period counts from
+// the instruction boundary: the first expiry is a whole period after it.
+TEST(Session, TimerProgrammedByAnInstructionCountsFromItsEnd) {
+    auto machine = qira::test::bootedSession("boot_bios", "session_cart_timer");
+    ASSERT_TRUE(machine);
+    StepResult result;
+    stepInstruction(result, *machine);
+    ASSERT_EQ(result.sessionFault, 0);
+    EXPECT_EQ(machine->bus.timer.mode, qira::hardware::kIoTimerReload1024);
+    EXPECT_EQ(machine->bus.timer.elapsed, 0u);
+    EXPECT_EQ(machine->bus.timer.remaining, 12'289u);
+    const std::uint64_t boundary = machine->masterTick();
+    while (machine->pendingMask == 0 && result.sessionFault == 0) stepInstruction(result, *machine);
+    EXPECT_GE(machine->masterTick(), boundary + 12'289);
+    EXPECT_LT(machine->masterTick(), boundary + 12'289 + 100);
+    EXPECT_EQ(machine->bus.timer.expiries, 1u);
+}
+
+}  // namespace
