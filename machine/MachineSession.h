@@ -186,6 +186,8 @@ private:
     bool lookBackForHostInterrupt(bool irqLineBefore);
     bool soundEdgeStep();
     bool runEvents(std::uint64_t ticks);
+    int runQuietly(std::uint64_t& left);
+    void passTicks(std::uint64_t ticks);
     bool slowStep(std::uint64_t ticks);
     void updateSoundIrqStatus();
 };

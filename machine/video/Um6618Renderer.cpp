@@ -240,6 +240,37 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
             sx += static_cast<std::int16_t>(videoRamWord(c.ram, tableBaseBytes(layer.lineScrollXTable) + offset));
         }
         const std::uint32_t rowEntries = mapByte + wordsToBytes(static_cast<std::uint32_t>(row / 8 * size.tilesWide));
+        if (m == 1) {
+            // Without mosaic the columns advance one by one: each run of
+            // pixels inside one map cell decodes its entry and reads its
+            // pattern row once.
+            int x = c.x0;
+            int xEnd = c.x1;
+            if (!wrap) {
+                x = std::max(x, -sx);
+                xEnd = std::min(xEnd, size.width - sx);
+            }
+            while (x < xEnd) {
+                const int u = (x + sx) & (size.width - 1);
+                const int run = std::min(8 - (u & 7), xEnd - x);
+                const int col = flipH ? size.width - 1 - u : u;
+                const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
+                const std::uint64_t bits = render::patternRow(c.ram, depth, e.tile, e.py(row));
+                for (int i = 0; i < run; ++i, ++x) {
+                    const unsigned pixel = render::rowPixel(bits, depth, e.px(flipH ? col - i : col + i));
+                    if (pixel == 0) {
+                        continue;
+                    }
+                    const int p = y * kFrameWidth + x;
+                    const unsigned planeLevel = c.layerPriority[p];
+                    if (level < planeLevel || (level == planeLevel && e.high && c.layerHigh[p] == 0)) {
+                        const unsigned index = depth < 8 ? (pixel + e.bank * 16) & 0xFF : pixel;
+                        putLayerPixel(c, p, index, level, e.high, add);
+                    }
+                }
+            }
+            continue;
+        }
         for (int x = c.x0; x < c.x1; ++x) {
             if (!wrap && (x + sx < 0 || x + sx >= size.width)) {
                 continue;
@@ -332,10 +363,21 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
         }
         const std::int64_t rowX = x0 + stepB * yp;
         const std::int64_t rowY = y0 + stepD * yp * 256;
+        // Without mosaic x' = x, so the source moves by the steps from one
+        // pixel to the next (the same sums as the products).
+        std::int64_t nextX = rowX + stepA * c.x0;
+        std::int64_t nextY = rowY + stepC * c.x0 * 256;
         for (int x = c.x0; x < c.x1; ++x) {
-            const int xp = render::mosaic(m, x);
-            const std::int64_t sourceX = rowX + stepA * xp;
-            const std::int64_t sourceY = rowY + stepC * xp * 256;
+            std::int64_t sourceX = nextX;
+            std::int64_t sourceY = nextY;
+            if (m == 1) {
+                nextX += stepA;
+                nextY += stepC * 256;
+            } else {
+                const int xp = render::mosaic(m, x);
+                sourceX = rowX + stepA * xp;
+                sourceY = rowY + stepC * xp * 256;
+            }
             if (!wrap && (sourceX < 0 || sourceX >= limitX || sourceY < 0 || sourceY >= limitY)) {
                 continue;
             }

@@ -68,7 +68,17 @@ public:
         : c_(c), depth_(c.d.sprites.eightBit ? 8u : 4u) {}
 
     void draw(const Sprite& s) {
-        if (s.horizontalScale != 5 || s.verticalScale != 2) {
+        // A sprite whose lines all lie outside the rows being drawn draws
+        // nothing (the composer renders a few rows at a time).
+        const int sourceHeight = s.single != 0 ? 8 : 8 * s.heightTiles;
+        const bool scaled = s.horizontalScale != 5 || s.verticalScale != 2;
+        const int k = s.verticalScale;
+        const int height = !scaled ? sourceHeight
+                                   : std::min(k == 0 ? 3 * sourceHeight : (2 * sourceHeight + k - 1) / k, 256);
+        if (s.y + height <= c_.y0 || s.y >= c_.y1) {
+            return;
+        }
+        if (scaled) {
             drawScaled(s);
         } else if (s.mosaicSize != 0) {
             drawMosaic(s);

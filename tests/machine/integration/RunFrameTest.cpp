@@ -25,7 +25,9 @@ TEST(RunFrame, EndsWhenTheDisplayStartCountChanges) {
         EXPECT_GT(result.instructions, 0u);
         // After the first frame each one is a whole frame of 262 lines of
         // 342 dots of 20 ticks, give or take one instruction.
-        if (frame > 0) EXPECT_NEAR(static_cast<double>(result.ticks), 1'792'080.0, 400.0);
+        if (frame > 0) {
+            EXPECT_NEAR(static_cast<double>(result.ticks), 1'792'080.0, 400.0);
+        }
     }
 }
 
