@@ -7,42 +7,17 @@
 // - BusyCartridge: every chip working in every frame (tests/images/busy).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
 
-#include "machine/InstallMedia.h"
 #include "machine/MachineSession.h"
 #include "machine/MasterClock.h"
-#include "support/TestFiles.h"
+#include "machine/session/SessionHelpers.h"
 
 namespace {
 
 using namespace qira::session;
 
-std::unique_ptr<MachineSession> booted(const char* cartridge) {
-    auto machine = std::make_unique<MachineSession>();
-    const auto bios = qira::test::loadImage("boot_bios");
-    const auto cart = qira::test::loadImage(cartridge);
-    const auto sound = qira::test::loadImage("bios_sound_idle");
-    std::vector<std::uint8_t> soundImage(sound);
-    soundImage.insert(soundImage.end(), sound.begin(), sound.end());
-    const auto table = qira::test::loadImage("bios_umc6650");
-    MediaImages images;
-    images.bios = bios;
-    images.cartridge = cart;
-    images.soundImage = soundImage;
-    images.umc6650Table = table;
-    if (!installMedia(*machine, images)) return nullptr;
-    StepResult reset;
-    coldReset68000(reset, *machine);
-    ColdBootResult boot;
-    verifyColdBoot(boot, *machine, 0x100);
-    if (reset.sessionFault != 0 || boot.outcome != 0) return nullptr;
-    return machine;
-}
-
 void runFrames(benchmark::State& state, const char* cartridge) {
-    auto machine = booted(cartridge);
+    auto machine = qira::test::bootedSession("boot_bios", cartridge);
     if (!machine) {
         state.SkipWithError("the cartridge did not boot");
         return;

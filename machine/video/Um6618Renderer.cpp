@@ -199,6 +199,21 @@ private:
     MapEntry entry_;
 };
 
+// A tilemap pixel at picture position p: drawn when opaque and the level is
+// in front of what is there (or equal, with the high flag over a pixel
+// without it).
+inline void putTilemapPixel(const RenderContext& c, int p, unsigned pixel, const MapEntry& e, unsigned depth,
+                            unsigned level, bool add) {
+    if (pixel == 0) {
+        return;
+    }
+    const unsigned planeLevel = c.layerPriority[p];
+    if (level < planeLevel || (level == planeLevel && e.high && c.layerHigh[p] == 0)) {
+        const unsigned index = depth < 8 ? (pixel + e.bank * 16) & 0xFF : pixel;
+        putLayerPixel(c, p, index, level, e.high, add);
+    }
+}
+
 void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
     static constexpr unsigned kDepth[3][8] = {{2, 4, 8, 4, 8, 8, 8, 8}, {2, 4, 4, 4, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}};
     const PresentationTilemapLayer& layer = c.d.layer[n];
@@ -258,15 +273,7 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
                 const std::uint64_t bits = render::patternRow(c.ram, depth, e.tile, e.py(row));
                 for (int i = 0; i < run; ++i, ++x) {
                     const unsigned pixel = render::rowPixel(bits, depth, e.px(flipH ? col - i : col + i));
-                    if (pixel == 0) {
-                        continue;
-                    }
-                    const int p = y * kFrameWidth + x;
-                    const unsigned planeLevel = c.layerPriority[p];
-                    if (level < planeLevel || (level == planeLevel && e.high && c.layerHigh[p] == 0)) {
-                        const unsigned index = depth < 8 ? (pixel + e.bank * 16) & 0xFF : pixel;
-                        putLayerPixel(c, p, index, level, e.high, add);
-                    }
+                    putTilemapPixel(c, y * kFrameWidth + x, pixel, e, depth, level, add);
                 }
             }
             continue;
@@ -281,15 +288,7 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
             }
             const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
             const unsigned pixel = render::patternPixel(c.ram, depth, e.tile, e.px(col), e.py(row));
-            if (pixel == 0) {
-                continue;
-            }
-            const int p = y * kFrameWidth + x;
-            const unsigned planeLevel = c.layerPriority[p];
-            if (level < planeLevel || (level == planeLevel && e.high && c.layerHigh[p] == 0)) {
-                const unsigned index = depth < 8 ? (pixel + e.bank * 16) & 0xFF : pixel;
-                putLayerPixel(c, p, index, level, e.high, add);
-            }
+            putTilemapPixel(c, y * kFrameWidth + x, pixel, e, depth, level, add);
         }
     }
 }
