@@ -439,7 +439,9 @@ void MachineSession::passTicks(std::uint64_t ticks) {
 // may start or stop that timer). These are exactly the loop's own steps,
 // without its checks between them; the loop takes over at the first point
 // it must judge itself. Answers -1 on a fault, 0 when nothing was run, 1
-// when time passed or an edge ran.
+// when time passed or an edge ran, 2 when the ticks are used up (with the
+// edge at their end run): the clocks all stand at that tick and the UM6619
+// timer is not due, so the loop has nothing left to do.
 int MachineSession::runQuietly(std::uint64_t& left) {
     const hardware::IoTimer& timer = bus.timer;
     std::uint64_t now = events.currentTick;
@@ -455,7 +457,7 @@ int MachineSession::runQuietly(std::uint64_t& left) {
             if (!soundEdgeStep()) return -1;
             ran = 1;
         }
-        if (now == end) return ran;
+        if (now == end) return ran != 0 ? 2 : 0;
         std::uint64_t limit = horizon;
         if (um6619.timerArmed() && um6619.nextExpiry() < limit) limit = um6619.nextExpiry();
         if (um6619.timerRunning() && !um6619.timerArmed()) limit = now;
@@ -498,6 +500,7 @@ bool MachineSession::runEvents(std::uint64_t left) {
         }
         const int quiet = runQuietly(left);
         if (quiet < 0) return false;
+        if (quiet == 2) return true;
         if (quiet > 0) continue;
         if (left == 0) return true;
 
