@@ -32,8 +32,8 @@ inline unsigned patternPixel(const std::uint8_t* ram, unsigned depth, std::uint3
 }
 
 // Row py of pattern `tile` at `depth` bits as one number, its first pixel
-// in the top bits; rowPixel takes pixel px out of it (the same pixel as
-// patternPixel).
+// in the top bits: pixel px is (bits >> (depth x (7 - px))) AND the depth's
+// mask, the same pixel as patternPixel.
 inline std::uint64_t patternRow(const std::uint8_t* ram, unsigned depth, std::uint32_t tile, unsigned py) {
     const std::uint32_t first = tile * 8u * depth + py * depth;
     std::uint64_t bits = 0;
@@ -41,10 +41,6 @@ inline std::uint64_t patternRow(const std::uint8_t* ram, unsigned depth, std::ui
         bits = bits << 8 | videoRamByte(ram, first + b);
     }
     return bits;
-}
-
-inline unsigned rowPixel(std::uint64_t bits, unsigned depth, unsigned px) {
-    return static_cast<unsigned>(bits >> (depth * (7u - px))) & ((1u << depth) - 1u);
 }
 
 struct RenderContext {

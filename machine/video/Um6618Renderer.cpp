@@ -271,8 +271,15 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
                 const int col = flipH ? size.width - 1 - u : u;
                 const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
                 const std::uint64_t bits = render::patternRow(c.ram, depth, e.tile, e.py(row));
-                for (int i = 0; i < run; ++i, ++x) {
-                    const unsigned pixel = render::rowPixel(bits, depth, e.px(flipH ? col - i : col + i));
+                // Inside one cell the pattern column moves by one a pixel,
+                // backwards when exactly one of the layer and the entry
+                // flips; its pixel's place in the row moves by the depth.
+                const int towards = flipH != e.flipH ? -1 : 1;
+                int shift = static_cast<int>(depth * (7 - e.px(col)));
+                const int shiftStep = -towards * static_cast<int>(depth);
+                const unsigned mask = (1u << depth) - 1u;
+                for (int i = 0; i < run; ++i, ++x, shift += shiftStep) {
+                    const unsigned pixel = static_cast<unsigned>(bits >> shift) & mask;
                     putTilemapPixel(c, y * kFrameWidth + x, pixel, e, depth, level, add);
                 }
             }
