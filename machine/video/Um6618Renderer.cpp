@@ -143,7 +143,7 @@ unsigned colourBeneath(const RenderContext& c, int p, unsigned level) {
     return c.layerColour[p];
 }
 
-void putLayerPixel(const RenderContext& c, int p, unsigned index, unsigned level, bool high, bool add) {
+inline void putLayerPixel(const RenderContext& c, int p, unsigned index, unsigned level, bool high, bool add) {
     if (add) {
         index = (index + colourBeneath(c, p, level)) & 0xFF;
     }
