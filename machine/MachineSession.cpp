@@ -382,8 +382,7 @@ bool MachineSession::soundEdgeStep() {
     if (checkpointB && core.lastOperationValid()) savedOperation = core.lastOperation();
     checkpointA.reset();
     if (core.atInstructionBoundary()) {
-        checkpointA = core.exportBoundaryRecord();
-        if (!checkpointA) {
+        if (!core.exportBoundaryRecord(checkpointA)) {
             checkpointB.reset();
             return failSound(0);
         }

@@ -776,17 +776,25 @@ void W65C02Core::loadCommon(const Record& r) {
 }
 
 std::optional<W65C02BoundaryRecord> W65C02Core::exportBoundaryRecord() const {
+    std::optional<W65C02BoundaryRecord> record;
+    exportBoundaryRecord(record);
+    return record;
+}
+
+bool W65C02Core::exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const {
     if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || wait_ != 0 || !atInstructionBoundary()) {
-        return std::nullopt;
+        out.reset();
+        return false;
     }
-    W65C02BoundaryRecord r;
+    W65C02BoundaryRecord& r = out.emplace();
     storeCommon(r);
     r.lastOperation = lastOperation_;
     r.reserved = reserved_;
     if (!isBoundaryRecord(r)) {
-        return std::nullopt;
+        out.reset();
+        return false;
     }
-    return r;
+    return true;
 }
 
 bool W65C02Core::applyBoundaryRecord(const W65C02BoundaryRecord& r) {

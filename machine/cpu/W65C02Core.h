@@ -256,6 +256,8 @@ public:
     // cycle after its fetch is next).
     bool atInstructionBoundary() const;
     std::optional<W65C02BoundaryRecord> exportBoundaryRecord() const;
+    // The same record written straight into `out` (emptied on a refusal).
+    bool exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const;
     bool importBoundaryRecord(const W65C02BoundaryRecord& record);
     bool applyBoundaryRecord(const W65C02BoundaryRecord& record);
 
