@@ -655,11 +655,7 @@ void W65C02Core::resetNow() {
     irqLineState_ = -1;
 }
 
-void W65C02Core::setResetLine(std::uint8_t bit) {
-    const std::int8_t state = bit ? 1 : 0;
-    if (resetLineState_ == state) {
-        return;
-    }
+void W65C02Core::changeResetLine(std::int8_t state) {
     resetLineState_ = state;
     if (state) {
         requests_ |= kRequestResetLine;
@@ -668,11 +664,7 @@ void W65C02Core::setResetLine(std::uint8_t bit) {
     }
 }
 
-void W65C02Core::setIrqLine(std::uint8_t bit) {
-    const std::int8_t state = bit ? 1 : 0;
-    if (irqLineState_ == state) {
-        return;
-    }
+void W65C02Core::changeIrqLine(std::int8_t state) {
     irqLineState_ = state;
     const bool rise = state && irqLevel_ == 0;
     irqLevel_ = static_cast<std::uint8_t>(state * 4);
