@@ -15,12 +15,19 @@ find_program(ZORV_LD65 ld65 REQUIRED)
 set(_zorv_images_dir "${CMAKE_CURRENT_LIST_DIR}")
 set_property(GLOBAL PROPERTY ZORV_IMAGE_FILES "")
 
-# zorv_m68k_image(NAME n SOURCES a.s [b.s] [BASE 0xF80000] [SIZE bytes] [FILL 0xFF])
+# zorv_m68k_image(NAME n SOURCES a.s [b.s] [BASE 0xF80000] [SIZE bytes] [FILL 0xFF]
+#                 [IMAGES other ...])
 # Assembles for the plain 68000 and links at BASE (default 0). With SIZE the
 # image is padded with FILL (default 0xFF) to exactly SIZE bytes; a larger
-# program is a build error.
+# program is a build error. IMAGES names images (for instance a 65C02
+# program) that the sources take in with .incbin "other.bin"; they are built
+# first.
 function(zorv_m68k_image)
-  cmake_parse_arguments(A "" "NAME;BASE;SIZE;FILL" "SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;BASE;SIZE;FILL" "SOURCES;IMAGES" ${ARGN})
+  set(included)
+  foreach(image IN LISTS A_IMAGES)
+    list(APPEND included "${ZORV_IMAGE_DIR}/${image}.bin")
+  endforeach()
   if(NOT A_BASE)
     set(A_BASE 0)
   endif()
@@ -38,8 +45,8 @@ function(zorv_m68k_image)
     set(obj "${work}/${stem}.o")
     add_custom_command(OUTPUT "${obj}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${work}"
-      COMMAND ${ZORV_M68K_AS} -m68000 --register-prefix-optional -I "${dir}" -o "${obj}" "${abs}"
-      DEPENDS "${abs}" ${incs}
+      COMMAND ${ZORV_M68K_AS} -m68000 --register-prefix-optional -I "${dir}" -I "${ZORV_IMAGE_DIR}" -o "${obj}" "${abs}"
+      DEPENDS "${abs}" ${incs} ${included}
       COMMENT "Assembling 68000 ${A_NAME}: ${stem}.s" VERBATIM)
     list(APPEND objects "${obj}")
   endforeach()

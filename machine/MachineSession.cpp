@@ -382,8 +382,7 @@ bool MachineSession::soundEdgeStep() {
     if (checkpointB && core.lastOperationValid()) savedOperation = core.lastOperation();
     checkpointA.reset();
     if (core.atInstructionBoundary()) {
-        checkpointA = core.exportBoundaryRecord();
-        if (!checkpointA) {
+        if (!core.exportBoundaryRecord(checkpointA)) {
             checkpointB.reset();
             return failSound(0);
         }
@@ -415,6 +414,65 @@ bool MachineSession::soundEdgeStep() {
     return true;
 }
 
+// The fast path's step: nothing happens inside it, every clock moves on.
+void MachineSession::passTicks(std::uint64_t ticks) {
+    videoTiming.elapsedTicks += ticks;
+    videoTiming.tickInLine += ticks;
+    if (videoTiming.rasterArmed != 0) videoTiming.rasterTicks -= ticks;
+    audio.addPendingTicks(ticks);
+    um6619.passTicks(ticks);
+    hardware::IoTimer& timer = bus.timer;
+    timer.clock += ticks;
+    if (timer.numerator != 0) {
+        timer.elapsed += ticks;
+        timer.remaining -= ticks;
+    }
+    events.currentTick += ticks;
+}
+
+// Runs the event loop's quiet stretch: the sound edge due now, the fast
+// path's steps to the following edges and at last through the ticks left,
+// for as long as nothing else can happen before the step's end: the video
+// event, the next native sample and the I/O timer's expiry lie beyond it,
+// and so does the UM6619 timer's (re-read after every edge, since the 65C02
+// may start or stop that timer). These are exactly the loop's own steps,
+// without its checks between them; the loop takes over at the first point
+// it must judge itself. Answers -1 on a fault, 0 when nothing was run, 1
+// when time passed or an edge ran, 2 when the ticks are used up (with the
+// edge at their end run): the clocks all stand at that tick and the UM6619
+// timer is not due, so the loop has nothing left to do.
+int MachineSession::runQuietly(std::uint64_t& left) {
+    const hardware::IoTimer& timer = bus.timer;
+    std::uint64_t now = events.currentTick;
+    const std::uint64_t end = now + left;
+    std::uint64_t horizon = now + videoDistance(videoTiming);
+    if (!audio.hasBuffer()) horizon = now;
+    if (audio.ticksToNextSample() < horizon - now) horizon = now + audio.ticksToNextSample();
+    if (timer.numerator != 0 && timer.remaining < horizon - now) horizon = now + timer.remaining;
+    int ran = 0;
+    for (;;) {
+        const bool edges = soundClockRunning && nextSoundEdgeValid;
+        if (edges && nextSoundEdge == now) {
+            if (!soundEdgeStep()) return -1;
+            ran = 1;
+        }
+        if (now == end) return ran != 0 ? 2 : 0;
+        std::uint64_t limit = horizon;
+        if (um6619.timerArmed() && um6619.nextExpiry() < limit) limit = um6619.nextExpiry();
+        if (um6619.timerRunning() && !um6619.timerArmed()) limit = now;
+        std::uint64_t target = end;
+        if (edges && nextSoundEdge < end) {
+            if (nextSoundEdge <= now) return ran;  // the loop reports the edge behind
+            target = nextSoundEdge;
+        }
+        if (target >= limit) return ran;
+        passTicks(target - now);
+        left -= target - now;
+        now = target;
+        ran = 1;
+    }
+}
+
 bool MachineSession::runEvents(std::uint64_t left) {
     hardware::IoTimer& timer = bus.timer;
     for (;;) {
@@ -439,10 +497,10 @@ bool MachineSession::runEvents(std::uint64_t left) {
             updateSoundIrqStatus();
             continue;
         }
-        if (soundClockRunning && nextSoundEdgeValid && nextSoundEdge == now) {
-            if (!soundEdgeStep()) return false;
-            continue;
-        }
+        const int quiet = runQuietly(left);
+        if (quiet < 0) return false;
+        if (quiet == 2) return true;
+        if (quiet > 0) continue;
         if (left == 0) return true;
 
         std::uint64_t step = left;
@@ -484,17 +542,7 @@ bool MachineSession::runEvents(std::uint64_t left) {
             um6619.timerNow() <= kMax64 - step &&
             (!um6619.timerRunning() || (um6619.timerArmed() && um6619.nextExpiry() > now + step)) &&
             (!timerHasPeriod || timer.remaining > step) && timer.clock <= kMax64 - step) {
-            videoTiming.elapsedTicks += step;
-            videoTiming.tickInLine += step;
-            if (videoTiming.rasterArmed != 0) videoTiming.rasterTicks -= step;
-            audio.addPendingTicks(step);
-            um6619.stepTimer(step);
-            timer.clock += step;
-            if (timerHasPeriod) {
-                timer.elapsed += step;
-                timer.remaining -= step;
-            }
-            events.currentTick += step;
+            passTicks(step);
             left -= step;
             continue;
         }

@@ -78,6 +78,15 @@ struct ColdBootResult {
 
 inline constexpr std::uint64_t kColdBootInstructionLimit = 250'000;
 
+// One emulated frame has the shape of the cold boot's result: outcome 0 the
+// frame completed, 1 the instruction limit passed without a new frame, 2 the
+// session faulted or could not run (the reason in `last`).
+using FrameResult = ColdBootResult;
+inline constexpr std::uint8_t kFrameCompleted = 0;
+inline constexpr std::uint8_t kFrameLimitReached = 1;
+inline constexpr std::uint8_t kFrameFaulted = 2;
+inline constexpr std::uint64_t kFrameInstructionLimit = 250'000;
+
 // The fault found by the scheduler; its details become StepResult fields.
 struct SyncFaultRecord {
     std::uint8_t code = 0;
@@ -177,6 +186,8 @@ private:
     bool lookBackForHostInterrupt(bool irqLineBefore);
     bool soundEdgeStep();
     bool runEvents(std::uint64_t ticks);
+    int runQuietly(std::uint64_t& left);
+    void passTicks(std::uint64_t ticks);
     bool slowStep(std::uint64_t ticks);
     void updateSoundIrqStatus();
 };
@@ -201,5 +212,11 @@ bool finishInstructionBoundary(MachineSession& session, std::uint64_t cycles, St
 void coldReset68000(StepResult& result, MachineSession& session);
 void stepInstruction(StepResult& result, MachineSession& session);
 void verifyColdBoot(ColdBootResult& result, MachineSession& session, std::uint32_t entry);
+// Steps the session one 68000 instruction at a time until the UM6618's
+// display-start count changes (the next displayed frame has begun), at most
+// kFrameInstructionLimit instructions, stopping at the first fault. A session
+// whose video timing is not running is stopped with session fault 9. This is
+// the one frame loop: the shell's frame driver and the tools call it alike.
+void runFrame(FrameResult& result, MachineSession& session);
 
 }  // namespace qira::session

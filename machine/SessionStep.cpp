@@ -228,6 +228,40 @@ void stepInstruction(StepResult& result, MachineSession& session) {
     }
 }
 
+namespace {
+
+// A stopped, unloaded or not cold-reset session runs nothing: one step
+// reports why (the stored fault, or session fault 1 or 2). Answers whether
+// the session may run.
+bool mayRun(ColdBootResult& result, MachineSession& session) {
+    if (session.stopped || !session.machineLoaded || !session.coldResetDone) {
+        stepInstruction(result.last, session);
+        return false;
+    }
+    return true;
+}
+
+// One step of a bounded run, its cycles and ticks added to the run's; false
+// when the step faulted (the instruction is then not counted).
+bool countedStep(ColdBootResult& result, MachineSession& session) {
+    stepInstruction(result.last, session);
+    result.cycles += result.last.cycles;
+    result.ticks += result.last.ticks;
+    if (result.last.sessionFault != 0) return false;
+    ++result.instructions;
+    return true;
+}
+
+// A bounded run that used up its instructions: outcome 1 at the current
+// instruction and tick.
+void passedLimit(ColdBootResult& result, const MachineSession& session) {
+    result.outcome = 1;
+    result.last.pc = instructionPc(session);
+    result.last.masterTick = session.events.currentTick;
+}
+
+}  // namespace
+
 void verifyColdBoot(ColdBootResult& result, MachineSession& session, std::uint32_t entry) {
     result = ColdBootResult{};
     if (entry >= (1u << 24)) {
@@ -236,33 +270,45 @@ void verifyColdBoot(ColdBootResult& result, MachineSession& session, std::uint32
         result.last.masterTick = session.events.currentTick;
         return;
     }
-    if (session.stopped) {
-        stepInstruction(result.last, session);
-        return;
-    }
-    if (!session.machineLoaded || !session.coldResetDone) {
-        result.last.sessionFault = session.machineLoaded ? kFaultNotColdReset : kFaultNotLoaded;
-        result.last.pc = instructionPc(session);
-        result.last.masterTick = session.events.currentTick;
-        return;
-    }
+    if (!mayRun(result, session)) return;
     session.coldBootEntry = entry;
     session.coldBootWatch = true;
     for (std::uint64_t i = 0; i < kColdBootInstructionLimit; ++i) {
-        stepInstruction(result.last, session);
-        result.cycles += result.last.cycles;
-        result.ticks += result.last.ticks;
-        if (result.last.sessionFault != 0) return;
-        ++result.instructions;
+        if (!countedStep(result, session)) return;
         if (result.last.pc >= 0xF80000 && result.last.pc <= 0xF80FFF && result.last.opcode == 0x4ED0 &&
             instructionPc(session) == entry && session.bus.lowOverlayOff && session.bus.highOverlayOff) {
             result.outcome = 0;
             return;
         }
     }
-    result.outcome = 1;
-    result.last.pc = instructionPc(session);
-    result.last.masterTick = session.events.currentTick;
+    passedLimit(result, session);
+}
+
+void runFrame(FrameResult& result, MachineSession& session) {
+    result = FrameResult{};
+    if (!mayRun(result, session)) return;
+    const hardware::Um6618Timing& timing = session.videoTiming;
+    if (!timing.isRunning()) {
+        // Without a running beam no frame can ever end: stop instead of
+        // spinning through the instruction limit.
+        StepResult& fault = result.last;
+        fault.sessionFault = kFaultVideoTiming;
+        fault.videoFault = timing.active == 0 ? 1 : timing.state;
+        fault.audioDetailByte = 0xFF;
+        fault.pc = instructionPc(session);
+        fault.masterTick = session.events.currentTick;
+        stopSession(session, fault);
+        return;
+    }
+    const std::uint64_t frame = timing.displayStartCount;
+    for (std::uint64_t i = 0; i < kFrameInstructionLimit; ++i) {
+        if (!countedStep(result, session)) return;
+        if (timing.displayStartCount != frame) {
+            result.outcome = kFrameCompleted;
+            return;
+        }
+    }
+    passedLimit(result, session);
 }
 
 }  // namespace qira::session

@@ -655,11 +655,7 @@ void W65C02Core::resetNow() {
     irqLineState_ = -1;
 }
 
-void W65C02Core::setResetLine(std::uint8_t bit) {
-    const std::int8_t state = bit ? 1 : 0;
-    if (resetLineState_ == state) {
-        return;
-    }
+void W65C02Core::changeResetLine(std::int8_t state) {
     resetLineState_ = state;
     if (state) {
         requests_ |= kRequestResetLine;
@@ -668,11 +664,7 @@ void W65C02Core::setResetLine(std::uint8_t bit) {
     }
 }
 
-void W65C02Core::setIrqLine(std::uint8_t bit) {
-    const std::int8_t state = bit ? 1 : 0;
-    if (irqLineState_ == state) {
-        return;
-    }
+void W65C02Core::changeIrqLine(std::int8_t state) {
     irqLineState_ = state;
     const bool rise = state && irqLevel_ == 0;
     irqLevel_ = static_cast<std::uint8_t>(state * 4);
@@ -776,17 +768,25 @@ void W65C02Core::loadCommon(const Record& r) {
 }
 
 std::optional<W65C02BoundaryRecord> W65C02Core::exportBoundaryRecord() const {
+    std::optional<W65C02BoundaryRecord> record;
+    exportBoundaryRecord(record);
+    return record;
+}
+
+bool W65C02Core::exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const {
     if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || wait_ != 0 || !atInstructionBoundary()) {
-        return std::nullopt;
+        out.reset();
+        return false;
     }
-    W65C02BoundaryRecord r;
+    W65C02BoundaryRecord& r = out.emplace();
     storeCommon(r);
     r.lastOperation = lastOperation_;
     r.reserved = reserved_;
     if (!isBoundaryRecord(r)) {
-        return std::nullopt;
+        out.reset();
+        return false;
     }
-    return r;
+    return true;
 }
 
 bool W65C02Core::applyBoundaryRecord(const W65C02BoundaryRecord& r) {

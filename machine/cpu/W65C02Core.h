@@ -245,8 +245,14 @@ public:
 
     // Starts the reset program at once, dropping every pending request.
     void resetNow();
-    void setResetLine(std::uint8_t bit);
-    void setIrqLine(std::uint8_t bit);
+    // The inputs as levels: only a change does anything (the scheduler sets
+    // both at every sound-clock edge).
+    void setResetLine(std::uint8_t bit) {
+        if (resetLineState_ != (bit ? 1 : 0)) changeResetLine(bit ? 1 : 0);
+    }
+    void setIrqLine(std::uint8_t bit) {
+        if (irqLineState_ != (bit ? 1 : 0)) changeIrqLine(bit ? 1 : 0);
+    }
     // An NMI request for the next instruction end; the line stays raised
     // until releaseNmiLine().
     void raiseNmi();
@@ -256,6 +262,8 @@ public:
     // cycle after its fetch is next).
     bool atInstructionBoundary() const;
     std::optional<W65C02BoundaryRecord> exportBoundaryRecord() const;
+    // The same record written straight into `out` (emptied on a refusal).
+    bool exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const;
     bool importBoundaryRecord(const W65C02BoundaryRecord& record);
     bool applyBoundaryRecord(const W65C02BoundaryRecord& record);
 
@@ -352,6 +360,8 @@ private:
     std::uint8_t nmiLine_ = 0;
     std::uint8_t halt_ = 0, wait_ = 0, stop_ = 0;
     std::uint8_t reserved_ = 0;
+    void changeResetLine(std::int8_t state);
+    void changeIrqLine(std::int8_t state);
     // Last values given to setResetLine and setIrqLine; -1 while unknown.
     std::int8_t resetLineState_ = -1;
     std::int8_t irqLineState_ = -1;

@@ -68,6 +68,10 @@ public:
     const Um6619Synth& synth() const { return synth_; }
     std::uint8_t registerByte(std::uint8_t index) const { return registers_[index]; }
     std::uint64_t timerNow() const { return timerNow_; }
+    // Moves the timer's clock on by ticks in which it cannot expire (the
+    // scheduler's fast path has made sure of that); the same as stepTimer
+    // for such a step, without its checks.
+    void passTicks(std::uint64_t ticks) { timerNow_ += ticks; }
     std::uint64_t expiryCount() const { return expiryCount_; }
     bool timerArmed() const { return timerArmed_; }
     std::uint64_t nextExpiry() const { return nextExpiry_; }

@@ -31,6 +31,18 @@ inline unsigned patternPixel(const std::uint8_t* ram, unsigned depth, std::uint3
     return (byte >> (8u - depth - (bit & 7u))) & ((1u << depth) - 1u);
 }
 
+// Row py of pattern `tile` at `depth` bits as one number, its first pixel
+// in the top bits: pixel px is (bits >> (depth x (7 - px))) AND the depth's
+// mask, the same pixel as patternPixel.
+inline std::uint64_t patternRow(const std::uint8_t* ram, unsigned depth, std::uint32_t tile, unsigned py) {
+    const std::uint32_t first = tile * 8u * depth + py * depth;
+    std::uint64_t bits = 0;
+    for (unsigned b = 0; b < depth; ++b) {
+        bits = bits << 8 | videoRamByte(ram, first + b);
+    }
+    return bits;
+}
+
 struct RenderContext {
     const PresentationDescriptor& d;
     const std::uint8_t* ram;

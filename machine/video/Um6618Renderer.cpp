@@ -143,7 +143,7 @@ unsigned colourBeneath(const RenderContext& c, int p, unsigned level) {
     return c.layerColour[p];
 }
 
-void putLayerPixel(const RenderContext& c, int p, unsigned index, unsigned level, bool high, bool add) {
+inline void putLayerPixel(const RenderContext& c, int p, unsigned index, unsigned level, bool high, bool add) {
     if (add) {
         index = (index + colourBeneath(c, p, level)) & 0xFF;
     }
@@ -199,6 +199,21 @@ private:
     MapEntry entry_;
 };
 
+// A tilemap pixel at picture position p: drawn when opaque and the level is
+// in front of what is there (or equal, with the high flag over a pixel
+// without it).
+inline void putTilemapPixel(const RenderContext& c, int p, unsigned pixel, const MapEntry& e, unsigned depth,
+                            unsigned level, bool add) {
+    if (pixel == 0) {
+        return;
+    }
+    const unsigned planeLevel = c.layerPriority[p];
+    if (level < planeLevel || (level == planeLevel && e.high && c.layerHigh[p] == 0)) {
+        const unsigned index = depth < 8 ? (pixel + e.bank * 16) & 0xFF : pixel;
+        putLayerPixel(c, p, index, level, e.high, add);
+    }
+}
+
 void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
     static constexpr unsigned kDepth[3][8] = {{2, 4, 8, 4, 8, 8, 8, 8}, {2, 4, 4, 4, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}};
     const PresentationTilemapLayer& layer = c.d.layer[n];
@@ -240,6 +255,36 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
             sx += static_cast<std::int16_t>(videoRamWord(c.ram, tableBaseBytes(layer.lineScrollXTable) + offset));
         }
         const std::uint32_t rowEntries = mapByte + wordsToBytes(static_cast<std::uint32_t>(row / 8 * size.tilesWide));
+        if (m == 1) {
+            // Without mosaic the columns advance one by one: each run of
+            // pixels inside one map cell decodes its entry and reads its
+            // pattern row once.
+            int x = c.x0;
+            int xEnd = c.x1;
+            if (!wrap) {
+                x = std::max(x, -sx);
+                xEnd = std::min(xEnd, size.width - sx);
+            }
+            while (x < xEnd) {
+                const int u = (x + sx) & (size.width - 1);
+                const int run = std::min(8 - (u & 7), xEnd - x);
+                const int col = flipH ? size.width - 1 - u : u;
+                const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
+                const std::uint64_t bits = render::patternRow(c.ram, depth, e.tile, e.py(row));
+                // Inside one cell the pattern column moves by one a pixel,
+                // backwards when exactly one of the layer and the entry
+                // flips; its pixel's place in the row moves by the depth.
+                const int towards = flipH != e.flipH ? -1 : 1;
+                int shift = static_cast<int>(depth * (7 - e.px(col)));
+                const int shiftStep = -towards * static_cast<int>(depth);
+                const unsigned mask = (1u << depth) - 1u;
+                for (int i = 0; i < run; ++i, ++x, shift += shiftStep) {
+                    const unsigned pixel = static_cast<unsigned>(bits >> shift) & mask;
+                    putTilemapPixel(c, y * kFrameWidth + x, pixel, e, depth, level, add);
+                }
+            }
+            continue;
+        }
         for (int x = c.x0; x < c.x1; ++x) {
             if (!wrap && (x + sx < 0 || x + sx >= size.width)) {
                 continue;
@@ -250,15 +295,7 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
             }
             const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
             const unsigned pixel = render::patternPixel(c.ram, depth, e.tile, e.px(col), e.py(row));
-            if (pixel == 0) {
-                continue;
-            }
-            const int p = y * kFrameWidth + x;
-            const unsigned planeLevel = c.layerPriority[p];
-            if (level < planeLevel || (level == planeLevel && e.high && c.layerHigh[p] == 0)) {
-                const unsigned index = depth < 8 ? (pixel + e.bank * 16) & 0xFF : pixel;
-                putLayerPixel(c, p, index, level, e.high, add);
-            }
+            putTilemapPixel(c, y * kFrameWidth + x, pixel, e, depth, level, add);
         }
     }
 }
@@ -332,10 +369,21 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
         }
         const std::int64_t rowX = x0 + stepB * yp;
         const std::int64_t rowY = y0 + stepD * yp * 256;
+        // Without mosaic x' = x, so the source moves by the steps from one
+        // pixel to the next (the same sums as the products).
+        std::int64_t nextX = rowX + stepA * c.x0;
+        std::int64_t nextY = rowY + stepC * c.x0 * 256;
         for (int x = c.x0; x < c.x1; ++x) {
-            const int xp = render::mosaic(m, x);
-            const std::int64_t sourceX = rowX + stepA * xp;
-            const std::int64_t sourceY = rowY + stepC * xp * 256;
+            std::int64_t sourceX = nextX;
+            std::int64_t sourceY = nextY;
+            if (m == 1) {
+                nextX += stepA;
+                nextY += stepC * 256;
+            } else {
+                const int xp = render::mosaic(m, x);
+                sourceX = rowX + stepA * xp;
+                sourceY = rowY + stepC * xp * 256;
+            }
             if (!wrap && (sourceX < 0 || sourceX >= limitX || sourceY < 0 || sourceY >= limitY)) {
                 continue;
             }

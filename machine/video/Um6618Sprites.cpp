@@ -251,11 +251,23 @@ void drawSprites(const RenderContext& c) {
             continue;
         }
         const std::uint16_t w0 = videoRamWord(c.ram, a);
-        const std::uint16_t w1 = videoRamWord(c.ram, a + 2);
         const std::uint16_t w2 = videoRamWord(c.ram, a + 4);
-        Sprite s;
-        s.y = ninthBitSigned(w0);
         const int heightCode = (w0 >> 9) & 0xF;
+        // A sprite whose lines all lie outside the rows being drawn draws
+        // nothing (the composer renders a few rows at a time). A single
+        // tile is 8 lines high, as is a map of height code 0.
+        const int y = ninthBitSigned(w0);
+        const int k = (w0 >> 13) & 7;
+        const int sourceHeight = (w3 & 0x8000) != 0 ? 8 : 8 * kHeightInTiles[heightCode];
+        const int height = (w2 >> 11) == 5 && k == 2
+                               ? sourceHeight
+                               : std::min(k == 0 ? 3 * sourceHeight : (2 * sourceHeight + k - 1) / k, 256);
+        if (y + height <= c.y0 || y >= c.y1) {
+            continue;
+        }
+        const std::uint16_t w1 = videoRamWord(c.ram, a + 2);
+        Sprite s;
+        s.y = y;
         s.heightTiles = kHeightInTiles[heightCode];
         s.verticalScale = (w0 >> 13) & 7;
         s.widthCode = w1 & 7;

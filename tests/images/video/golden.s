@@ -28,13 +28,24 @@ entry:
         andi.w  #0x7FFF, d0
         dbra    d1, 1b
 
-| Patterns: bytes 0x0000-0x07FF = (i x 0x1D + 0x35) AND 0xFF, shared by the
-| 4-bit tiles (tile n at n x 32) and the 2-bit ones (tile n at n x 16).
+| Patterns: bytes 0x0000-0x07FF = (i x 0x1D + 0x35) AND 0xFF, with the low
+| half of each byte cleared where bit 2 of i is clear and the high half
+| where it is set, shared by the 4-bit tiles (tile n at n x 32) and the
+| 2-bit ones (tile n at n x 16). Half the pixels are 0 (transparent) in a
+| checker, so that every layer shows through the ones in front of it.
         lea     VRAM, a0
         moveq   #0x35, d0
+        moveq   #0, d2
         move.w  #0x07FF, d1
-1:      move.b  d0, (a0)+
+1:      move.b  d0, d3
+        btst    #2, d2
+        bne.s   2f
+        andi.b  #0xF0, d3
+        bra.s   3f
+2:      andi.b  #0x0F, d3
+3:      move.b  d3, (a0)+
         addi.b  #0x1D, d0
+        addq.w  #1, d2
         dbra    d1, 1b
 
 | Layer maps: 1,024 entries each at bytes 0x8000 (layer 0), 0xA000 (layer 1)

@@ -1,12 +1,12 @@
 #include "tests/machine/sound/SoundTestSupport.h"
 
+#include "support/OutputFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace qira::test {
 
@@ -52,48 +52,14 @@ void SoundRig::play(const std::vector<ScriptedWrite>& script, std::uint64_t endT
 }
 
 std::uint64_t hashAudio(const std::vector<std::int16_t>& samples) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::int16_t sample : samples) {
-        const auto bits = static_cast<std::uint16_t>(sample);
-        for (const std::uint8_t byte : {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8)}) {
-            hash = (hash ^ byte) * 0x100000001b3ull;
-        }
-    }
-    return hash;
+    RunHash hash;
+    hash.add(std::span<const std::int16_t>(samples));
+    return hash.value();
 }
-
-namespace {
-
-void putLittle(std::ofstream& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.put(static_cast<char>(value >> (8 * i)));
-    }
-}
-
-}  // namespace
 
 std::string writeWav(const std::string& name, const std::vector<std::int16_t>& samples, std::uint32_t rate) {
-    const char* folder = std::getenv("TEST_UNDECLARED_OUTPUTS_DIR");
-    const std::filesystem::path path =
-        std::filesystem::absolute(std::filesystem::path(folder && *folder ? folder : ".") / (name + ".wav"));
-    std::ofstream out(path, std::ios::binary);
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    putLittle(out, 36 + dataBytes, 4);
-    out.write("WAVEfmt ", 8);
-    putLittle(out, 16, 4);
-    putLittle(out, 1, 2);  // PCM
-    putLittle(out, 2, 2);  // stereo
-    putLittle(out, rate, 4);
-    putLittle(out, rate * 4, 4);
-    putLittle(out, 4, 2);
-    putLittle(out, 16, 2);
-    out.write("data", 4);
-    putLittle(out, dataBytes, 4);
-    for (const std::int16_t sample : samples) {
-        putLittle(out, static_cast<std::uint16_t>(sample), 2);
-    }
-    return out ? path.string() : std::string("(could not write ") + path.string() + ")";
+    const std::string path = testOutputPath(name + ".wav");
+    return writeWavFile(path, samples, rate) ? path : "(could not write " + path + ")";
 }
 
 std::string compareAudioHash(const std::string& name, const std::vector<std::int16_t>& samples,
