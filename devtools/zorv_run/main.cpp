@@ -83,15 +83,15 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--frames") {
             if (!hasValue || !parseCount(argv[++i], options.frames)) return false;
         } else if (arg == "--png") {
-            std::string spec;
-            if (!value(spec)) return false;
-            const std::size_t at = spec.find('=');
+            std::string frameAndPath;
+            if (!value(frameAndPath)) return false;
+            const std::size_t at = frameAndPath.find('=');
             std::uint64_t frame = 0;
-            if (at == std::string::npos || !parseCount(spec.substr(0, at).c_str(), frame) || frame == 0 ||
-                at + 1 == spec.size()) {
+            if (at == std::string::npos || !parseCount(frameAndPath.substr(0, at).c_str(), frame) || frame == 0 ||
+                at + 1 == frameAndPath.size()) {
                 return false;
             }
-            options.pngs[frame] = spec.substr(at + 1);
+            options.pngs[frame] = frameAndPath.substr(at + 1);
         } else if (arg == "--wav") {
             if (!value(options.wav)) return false;
         } else if (!arg.empty() && arg[0] != '-' && options.cartridge.empty()) {
