@@ -10,25 +10,19 @@ namespace {
 
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 
-// The beam's state and the distance to its next event, read straight from
-// the generator's fields by the same rule as Um6618Timing::nextEvent, so the
-// scheduler's fast path makes no call for them.
+// The beam's state, read straight from the generator's fields by the same
+// rule as Um6618Timing::nextEvent, so the scheduler's fast path makes no
+// call for it.
 std::uint8_t videoError(const hardware::Um6618Timing& timing) {
     return timing.active == 0 ? hardware::kTimingNotStarted : timing.state;
-}
-
-std::uint64_t videoDistance(const hardware::Um6618Timing& timing) {
-    const std::uint64_t toLineEnd = timing.ticksPerLine() - timing.tickInLine;
-    return timing.rasterArmed != 0 && timing.rasterTicks < toLineEnd ? timing.rasterTicks : toLineEnd;
 }
 
 }  // namespace
 
 MachineSession::MachineSession()
     : soundBus(bus.soundRam.data(), &um6619, this),
-      w65c02(std::make_unique<cpu::W65C02Core>(soundBus)),
+      w65c02(cpu::createW65C02Core(soundBus)),
       cpu(bus, this, this) {
-    w65c02->connectDirectBus(soundBus);
     video.composer.buffers = hardware::allocateFrameBufferSet();
     bus.video.timingSource = this;
     bus.attachSoundHostPort(&soundBus);
@@ -445,7 +439,7 @@ int MachineSession::runQuietly(std::uint64_t& left) {
     const hardware::IoTimer& timer = bus.timer;
     std::uint64_t now = events.currentTick;
     const std::uint64_t end = now + left;
-    std::uint64_t horizon = now + videoDistance(videoTiming);
+    std::uint64_t horizon = now + videoTiming.distanceToEvent();
     if (!audio.hasBuffer()) horizon = now;
     if (audio.ticksToNextSample() < horizon - now) horizon = now + audio.ticksToNextSample();
     if (timer.numerator != 0 && timer.remaining < horizon - now) horizon = now + timer.remaining;
@@ -510,7 +504,7 @@ bool MachineSession::runEvents(std::uint64_t left) {
             fail(kFaultVideoTiming);
             return false;
         }
-        const std::uint64_t toVideoEvent = videoDistance(videoTiming);
+        const std::uint64_t toVideoEvent = videoTiming.distanceToEvent();
         if (toVideoEvent < step) step = toVideoEvent;
         if (soundClockRunning) {
             if (!nextSoundEdgeValid || nextSoundEdge < now) {

@@ -33,14 +33,6 @@ void Um6618Timing::reset() {
     active = 1;
 }
 
-std::uint64_t Um6618Timing::distanceToEvent() const {
-    std::uint64_t distance = ticksPerLine() - tickInLine;
-    if (rasterArmed != 0 && rasterTicks < distance) {
-        distance = rasterTicks;
-    }
-    return distance;
-}
-
 // The requested set takes effect at a frame end. The time since the old
 // display end is carried over into the new set, so the new frame need not
 // start at line 0; events are reported as settled again once the new beam

@@ -102,6 +102,12 @@ struct Um6618Timing {
         return std::uint64_t{timing[kDotsPerLine]} * timing[kTicksPerDot];
     }
     bool isRunning() const { return active != 0 && state == kTimingRunning; }
+    // Ticks to the next event: the end of the line, or the raster timer when
+    // it is armed and nearer.
+    std::uint64_t distanceToEvent() const {
+        const std::uint64_t toLineEnd = ticksPerLine() - tickInLine;
+        return rasterArmed != 0 && rasterTicks < toLineEnd ? rasterTicks : toLineEnd;
+    }
 
     Um6618AdvanceResult advance(std::uint64_t ticks);
     bool isBeforeNextEvent(std::uint64_t ticks) const;
@@ -109,7 +115,6 @@ struct Um6618Timing {
     VideoTimingSnapshot snapshot() const;
 
 private:
-    std::uint64_t distanceToEvent() const;
     void switchTimingSet();
 };
 
