@@ -1,0 +1,23 @@
+# The Windows application: every Win32 adapter of shell/, output/ and tools/
+# in one library (they call each other around the one application state),
+# and Zorv.exe = the entry point, that library and the resource script.
+enable_language(RC)
+
+zorv_sources(_app_sources
+  "${CMAKE_SOURCE_DIR}/shell/windows"
+  "${CMAKE_SOURCE_DIR}/output/windows"
+  "${CMAKE_SOURCE_DIR}/tools/windows")
+list(FILTER _app_sources EXCLUDE REGEX "/WinMain\\.cpp$")
+add_library(zorv_app STATIC ${_app_sources})
+target_include_directories(zorv_app PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+target_link_libraries(zorv_app PUBLIC
+  zorv_tools zorv_shell zorv_output zorv_state_windows zorv_media_windows zorv::options
+  d3d11 dxgi dxguid windowscodecs mfplat mfreadwrite mfuuid winmm bcrypt
+  ole32 oleaut32 uuid comctl32 comdlg32 shell32 shlwapi gdi32 user32 kernel32)
+
+add_subdirectory("${CMAKE_SOURCE_DIR}/resources" "${CMAKE_BINARY_DIR}/resources")
+
+add_executable(Zorv WIN32 "${CMAKE_SOURCE_DIR}/shell/windows/WinMain.cpp" ${ZORV_RESOURCE_SCRIPT})
+target_link_libraries(Zorv PRIVATE zorv_app)
+target_link_options(Zorv PRIVATE -municode)
+set_target_properties(Zorv PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
