@@ -20,4 +20,6 @@ add_subdirectory("${CMAKE_SOURCE_DIR}/resources" "${CMAKE_BINARY_DIR}/resources"
 add_executable(Zorv WIN32 "${CMAKE_SOURCE_DIR}/shell/windows/WinMain.cpp" ${ZORV_RESOURCE_SCRIPT})
 target_link_libraries(Zorv PRIVATE zorv_app)
 target_link_options(Zorv PRIVATE -municode)
+target_include_directories(Zorv PRIVATE ${ZORV_RESOURCE_INCLUDES})
+add_dependencies(Zorv zorv_icon)
 set_target_properties(Zorv PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -1,0 +1,72 @@
+#pragma once
+// The arithmetic of the main window's layout: the status strip, the picture
+// rectangle with the FPS overlay in its corner, the GDI destination, the
+// seven-segment FPS digits and the fullscreen menu overlay's items.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/DisplayFrame.h"
+
+namespace qira::shell {
+
+struct Rect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    std::int32_t width() const { return right - left; }
+    std::int32_t height() const { return bottom - top; }
+    bool operator==(const Rect&) const = default;
+};
+
+// The status strip: the bottom min(h, 30) rows of the client area.
+Rect statusStripRect(std::int32_t clientWidth, std::int32_t clientHeight);
+
+// The picture's rectangle in the client area, and the FPS overlay placed in
+// its top-right corner.
+Rect pictureRect(std::int32_t clientWidth, std::int32_t clientHeight, bool fourThree,
+                 const output::CaptureAperture& aperture);
+Rect fpsOverlayRect(std::int32_t clientWidth, std::int32_t clientHeight, bool fourThree,
+                    const output::CaptureAperture& aperture);
+
+// Where the GDI path stretches the picture.
+Rect gdiDestination(std::int32_t clientWidth, std::int32_t clientHeight, bool fourThree,
+                    const output::CaptureAperture& aperture);
+
+// The status text as the one-line strip shows it: CR and LF become spaces.
+std::u16string flattenStatusText(std::u16string text);
+
+// The FPS overlay's digits: the filled rectangles for a text in a client
+// area of w x h (at most 15 characters are drawn).
+std::vector<Rect> sevenSegmentRects(std::u16string_view text, std::int32_t width, std::int32_t height);
+
+// The fullscreen menu overlay's items from the text widths of the top-level
+// menu strings (at most 16), spanning the client height.
+struct MenuOverlayItem {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    std::int32_t position = 0;
+};
+std::vector<MenuOverlayItem> layoutMenuOverlay(const std::vector<std::int32_t>& textWidths, std::int32_t clientLeft,
+                                               std::int32_t clientTop, std::int32_t clientBottom);
+// The item containing the point, or -1.
+std::int32_t hitMenuOverlay(const std::vector<MenuOverlayItem>& items, std::int32_t x, std::int32_t y);
+
+// Whether the fullscreen menu overlay shows, from the cursor.
+enum class OverlayChange : std::uint8_t { None, Show, Hide };
+struct OverlayFacts {
+    bool fullscreen = false;
+    bool visible = false;
+    bool inMenuLoop = false;
+    std::int32_t cursorX = 0;
+    std::int32_t cursorY = 0;
+    Rect window;                   // the main window's screen rectangle
+    std::int32_t menuHeight = 0;   // SM_CYMENU
+};
+OverlayChange decideMenuOverlay(const OverlayFacts& facts);
+
+}  // namespace qira::shell

@@ -1,0 +1,266 @@
+#include "shell/windows/Layout.h"
+
+#include <cwchar>
+
+#include "shell/LayoutMath.h"
+#include "shell/windows/AppState.h"
+#include "shell/windows/Diagnostics.h"
+#include "shell/windows/Menu.h"
+#include "shell/windows/WideText.h"
+
+namespace qira::shell {
+
+namespace {
+
+using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+using DpiForWindow = UINT(WINAPI*)(HWND);
+
+// Per-monitor DPI functions of Windows 10 1607 and later, when present.
+template <class F>
+F user32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) return nullptr;
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+void hideCursor() { SetCursor(nullptr); }
+
+std::wstring formatHresultStep(const wchar_t* step, std::int32_t hr) {
+    wchar_t buffer[160];
+    const int n = std::swprintf(buffer, 160, L"%ls failed (HRESULT 0x%08lX).", step,
+                                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+    if (n < 0) return L"D3D11/DXGI operation failed.";
+    return buffer;
+}
+
+}  // namespace
+
+POINT windowSizeForClient(AppState& app, int clientWidth, int clientHeight) {
+    RECT r{0, 0, clientWidth, clientHeight};
+    if (app.mainWindow == nullptr) return {0, 0};
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(app.mainWindow, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(app.mainWindow, GWL_EXSTYLE));
+    const BOOL hasMenu = GetMenu(app.mainWindow) != nullptr;
+    static const auto adjustForDpi = user32Function<AdjustForDpi>("AdjustWindowRectExForDpi");
+    static const auto dpiForWindow = user32Function<DpiForWindow>("GetDpiForWindow");
+    BOOL ok = FALSE;
+    if (adjustForDpi != nullptr && dpiForWindow != nullptr) {
+        ok = adjustForDpi(&r, style, hasMenu, exStyle, dpiForWindow(app.mainWindow));
+    }
+    if (!ok) {
+        r = {0, 0, clientWidth, clientHeight};
+        if (!AdjustWindowRectEx(&r, style, hasMenu, exStyle)) return {0, 0};
+    }
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void resizeWindowToScale(AppState& app) {
+    if (app.settings.fullscreen || app.mainWindow == nullptr) return;
+    const int scale = app.settings.integerScale;
+    const POINT outer = windowSizeForClient(app, scale * 320, scale * 240);
+    if (outer.x <= 0 || outer.y <= 0) return;
+    SetWindowPos(app.mainWindow, nullptr, 0, 0, outer.x, outer.y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A menu bar that wrapped onto a second line takes client rows: grow by
+    // what is missing.
+    RECT client{};
+    if (GetClientRect(app.mainWindow, &client)) {
+        const int missing = scale * 240 - (client.bottom - client.top);
+        if (missing > 0) {
+            SetWindowPos(app.mainWindow, nullptr, 0, 0, outer.x, outer.y + missing,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+}
+
+bool layoutVideoSurface(AppState& app, std::wstring& error) {
+    if (app.mainWindow == nullptr || app.videoSurface == nullptr) return false;
+    RECT client{};
+    if (!GetClientRect(app.mainWindow, &client)) {
+        error = L"GetClientRect failed while laying out the video surface.";
+        return false;
+    }
+    const int w = client.right - client.left > 0 ? client.right - client.left : 0;
+    const int h = client.bottom - client.top > 0 ? client.bottom - client.top : 0;
+    if (!SetWindowPos(app.videoSurface, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE)) {
+        error = L"SetWindowPos failed while laying out the video surface.";
+        return false;
+    }
+    if (app.statusStrip != nullptr) {
+        const Rect s = statusStripRect(w, h);
+        SetWindowPos(app.statusStrip, HWND_TOP, s.left, s.top, s.width(), s.height(), SWP_NOACTIVATE);
+    }
+    if (app.fpsOverlay != nullptr) {
+        const Rect f = fpsOverlayRect(w, h, app.settings.displayFourThree, app.captureAperture);
+        SetWindowPos(app.fpsOverlay, HWND_TOP, f.left, f.top, f.width(), f.height(), SWP_NOACTIVATE);
+    }
+    if (!app.presenter.active) return true;
+    return app.presenter.resize(w, h, error);
+}
+
+bool presentCurrentFrame(AppState& app, bool verticalSync) {
+    if (!app.presenterActive || !app.presenter.active) return false;
+    const std::uint64_t sequence = ++app.presentSequence;
+    recordTraceEvent(app, tools::kTracePresentSubmit, sequence, 255, 0);
+
+    output::PresentOutcome outcome{};
+    std::wstring error;
+    constexpr std::int32_t kInvalidArgument = static_cast<std::int32_t>(0x80070057u);
+    const output::CaptureAperture aperture = app.captureAperture;
+    bool checked = true;
+    if (app.displayFrame.pixels.size() < output::kFramePixels) {
+        outcome = {output::kInvalidFrame, kInvalidArgument};
+        error = formatHresultStep(L"frame span validation", kInvalidArgument);
+        checked = false;
+    } else if (!output::isValidAperture(aperture)) {
+        outcome = {output::kInvalidFrame, kInvalidArgument};
+        error = formatHresultStep(L"source aperture validation", kInvalidArgument);
+        checked = false;
+    }
+    if (!checked) {
+        app.presenter.lastHresult = kInvalidArgument;
+    } else {
+        app.presenter.sourceAperture = aperture;
+        if (app.presenter.clientEmpty) {
+            app.presenter.lastHresult = 0;
+            outcome = {output::kNothingToDraw, 0};
+        } else {
+            ++app.presenter.submittedFrames;
+            outcome = app.presenter.present(app.displayFrame.pixels.data(), aperture, error, verticalSync);
+            if (outcome.status == output::kPresentFailed && output::VideoPresenter::isDeviceLost(outcome.hresult)) {
+                if (app.presenter.recreate(error)) {
+                    outcome = app.presenter.present(app.displayFrame.pixels.data(), aperture, error, verticalSync);
+                    if (outcome.status == output::kPresented) outcome.status = output::kPresentedAfterRecovery;
+                } else {
+                    outcome = {output::kPresentFailed, app.presenter.lastHresult};
+                }
+            }
+        }
+    }
+    const bool shown = outcome.status == output::kPresented || outcome.status == output::kPresentedAfterRecovery;
+    recordTraceEvent(app, shown ? tools::kTracePresentSuccess : tools::kTracePresentNotDisplayed, sequence,
+                     outcome.status, outcome.hresult);
+    if (output::presentKeepsPath(outcome.status)) return true;
+    switchToCompatibilityPresentation(app, error);
+    return false;
+}
+
+void switchToCompatibilityPresentation(AppState& app, const std::wstring& detail) {
+    app.presenter.releaseAll();
+    app.presenter.window = nullptr;
+    app.presenter.clientWidth = 0;
+    app.presenter.clientHeight = 0;
+    app.presenter.clientEmpty = false;
+    app.presenterActive = false;
+    if (app.videoSurface != nullptr) ShowWindow(app.videoSurface, SW_HIDE);
+    std::wstring text = uiText(app, L"D3D11 垂直同步輸出無法使用；目前改用相容顯示路徑。",
+                               L"D3D11 vertical-sync output is unavailable; using the compatibility display path.");
+    if (!detail.empty()) text += L"\n" + detail;
+    showStatusMessage(app, std::move(text));
+}
+
+void showStatusMessage(AppState& app, std::wstring text) {
+    app.statusText = std::move(text);
+    if (app.statusStrip != nullptr && !app.statusText.empty()) {
+        const std::wstring line = toWide(flattenStatusText(toUtf16(app.statusText)));
+        SetWindowTextW(app.statusStrip, line.c_str());
+        app.statusHideTime = state::tickCount64() + 3'000;
+        ShowWindow(app.statusStrip, SW_SHOWNOACTIVATE);
+        SetWindowPos(app.statusStrip, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        InvalidateRect(app.statusStrip, nullptr, TRUE);
+    }
+    if (app.mainWindow != nullptr) InvalidateRect(app.mainWindow, nullptr, FALSE);
+}
+
+void setFullscreen(AppState& app, bool on) {
+    if (app.mainWindow == nullptr || app.settings.fullscreen == on) return;
+    EndMenu();
+    HWND w = app.mainWindow;
+    if (on) {
+        app.savedStyle = GetWindowLongPtrW(w, GWL_STYLE);
+        app.savedExStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
+        app.savedPlacement = WINDOWPLACEMENT{};
+        app.savedPlacement.length = sizeof(WINDOWPLACEMENT);
+        GetWindowPlacement(w, &app.savedPlacement);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        RECT area{};
+        if (GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &monitor)) area = monitor.rcMonitor;
+        SetMenu(w, nullptr);
+        app.menuOverlayVisible = false;
+        if (app.menuOverlay != nullptr) ShowWindow(app.menuOverlay, SW_HIDE);
+        // WS_CLIPCHILDREN stays, so the GDI paint never draws over the
+        // Direct3D child window.
+        SetWindowLongPtrW(w, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+        SetWindowLongPtrW(w, GWL_EXSTYLE, app.savedExStyle & ~static_cast<LONG_PTR>(WS_EX_WINDOWEDGE));
+        SetWindowPos(w, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+        app.settings.fullscreen = true;
+        hideCursor();
+    } else {
+        if (app.menuOverlay != nullptr) ShowWindow(app.menuOverlay, SW_HIDE);
+        SetWindowLongPtrW(w, GWL_STYLE, app.savedStyle);
+        SetWindowLongPtrW(w, GWL_EXSTYLE, app.savedExStyle);
+        SetMenu(w, app.menu);
+        app.menuOverlayVisible = false;
+        SetWindowPlacement(w, &app.savedPlacement);
+        SetWindowPos(w, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+        app.settings.fullscreen = false;
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    }
+    refreshMenuState(app);
+    bool laidOut = true;
+    if (app.presenterActive) {
+        std::wstring error;
+        laidOut = layoutVideoSurface(app, error);
+        if (!laidOut) switchToCompatibilityPresentation(app, error);
+    }
+    if (laidOut) presentCurrentFrame(app, true);
+    InvalidateRect(w, nullptr, FALSE);
+}
+
+void paintMainWindow(AppState& app) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(app.mainWindow, &paint);
+    if (dc == nullptr) return;
+    RECT client{};
+    GetClientRect(app.mainWindow, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const bool presenterInCharge = app.presenterActive && app.presenter.active && app.videoSurface != nullptr;
+    if (!presenterInCharge) {
+        const output::CaptureAperture a = app.captureAperture;
+        const Rect d = gdiDestination(client.right - client.left, client.bottom - client.top,
+                                      app.settings.displayFourThree, a);
+        if (app.displayFrame.pixels.size() >= output::kFramePixels) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = 320;
+            info.bmiHeader.biHeight = -240;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            const int sw = a.right > a.left ? static_cast<int>(a.right - a.left) : 1;
+            const int sh = a.bottom > a.top ? static_cast<int>(a.bottom - a.top) : 1;
+            SetStretchBltMode(dc, COLORONCOLOR);
+            // StretchDIBits counts source rows from the bottom of the
+            // bitmap even for a top-down one.
+            StretchDIBits(dc, d.left, d.top, d.width(), d.height(), static_cast<int>(a.left),
+                          240 - static_cast<int>(a.top) - sh, sw, sh, app.displayFrame.pixels.data(), &info,
+                          DIB_RGB_COLORS, SRCCOPY);
+        }
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0xE8, 0xF0, 0xFF));
+        HGDIOBJ oldFont = SelectObject(dc, app.font != nullptr ? app.font : GetStockObject(DEFAULT_GUI_FONT));
+        if (!app.frameRendered) {
+            RECT text{d.left, d.top + d.height() / 2 - 32, d.right, d.top + d.height() / 2 + 32};
+            const wchar_t* hint = app.session ? uiText(app, L"Zorv\n模擬已安全停止", L"Zorv\nemulation stopped safely")
+                                              : uiText(app, L"Zorv\n請從「檔案」選單載入 BIN 或 ZIP ROM",
+                                                       L"Zorv\nload a BIN or ZIP ROM from the File menu");
+            DrawTextW(dc, hint, -1, &text, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+        }
+        SelectObject(dc, oldFont);
+    }
+    EndPaint(app.mainWindow, &paint);
+}
+
+}  // namespace qira::shell

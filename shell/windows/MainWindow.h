@@ -1,0 +1,16 @@
+#pragma once
+// The main window: its procedure, which contains every exception that
+// escapes a message, and the orderly end after such an exception.
+
+#include <windows.h>
+
+namespace qira::shell {
+
+inline constexpr UINT_PTR kFrameTimerId = 1;
+inline constexpr UINT kFrameTimerPeriodMs = 10;
+inline constexpr UINT kToggleFullscreenMessage = WM_APP + 1;
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text);
+
+}  // namespace qira::shell

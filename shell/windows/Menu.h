@@ -1,0 +1,18 @@
+#pragma once
+// The menu bar: built in the current language, marks refreshed from the
+// application state.
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace qira::shell {
+
+struct AppState;
+
+// Null when a menu could not be created (everything created until then is
+// destroyed).
+HMENU buildMainMenu(std::int32_t language, bool cheatFeature);
+void refreshMenuState(AppState& app);
+
+}  // namespace qira::shell

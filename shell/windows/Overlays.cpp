@@ -1,0 +1,227 @@
+#include "shell/windows/Overlays.h"
+
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "shell/LayoutMath.h"
+#include "shell/windows/AppState.h"
+#include "shell/windows/MainWindow.h"
+#include "shell/windows/WideText.h"
+
+namespace qira::shell {
+
+namespace {
+
+void paintFpsOverlay(HWND window) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (dc == nullptr) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    wchar_t text[16] = {};
+    GetWindowTextW(window, text, 16);
+    HBRUSH green = CreateSolidBrush(RGB(0x40, 0xFF, 0x40));
+    if (green != nullptr) {
+        for (const Rect& r : sevenSegmentRects(asUtf16(text), client.right - client.left, client.bottom - client.top)) {
+            RECT cell{r.left, r.top, r.right, r.bottom};
+            FillRect(dc, &cell, green);
+        }
+        DeleteObject(green);
+    }
+    EndPaint(window, &paint);
+}
+
+std::vector<MenuOverlayItem> layoutItems(AppState& app, HWND overlay, HDC dc) {
+    RECT client{};
+    if (overlay == nullptr || app.menu == nullptr || !GetClientRect(overlay, &client)) return {};
+    const int count = GetMenuItemCount(app.menu);
+    std::vector<std::int32_t> widths;
+    for (int i = 0; i < count && i < 16; ++i) {
+        wchar_t text[129] = {};
+        const int length = GetMenuStringW(app.menu, static_cast<UINT>(i), text, 129, MF_BYPOSITION);
+        SIZE size{};
+        std::int32_t width = 24;
+        if (length > 0 && GetTextExtentPoint32W(dc, text, length, &size)) width = size.cx;
+        widths.push_back(width);
+    }
+    return layoutMenuOverlay(widths, client.left, client.top, client.bottom);
+}
+
+void paintMenuOverlay(AppState& app, HWND window) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (dc == nullptr) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(dc, app.font != nullptr ? app.font : GetStockObject(DEFAULT_GUI_FONT));
+    const std::vector<MenuOverlayItem> items = layoutItems(app, window, dc);
+    POINT cursor{};
+    const bool haveCursor = GetCursorPos(&cursor) && ScreenToClient(window, &cursor);
+    for (const MenuOverlayItem& item : items) {
+        RECT r{item.left, item.top, item.right, item.bottom};
+        const bool hot = haveCursor && PtInRect(&r, cursor);
+        if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        wchar_t text[129] = {};
+        GetMenuStringW(app.menu, static_cast<UINT>(item.position), text, 129, MF_BYPOSITION);
+        DrawTextW(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+    RECT bottom{client.left, client.bottom - 1, client.right, client.bottom};
+    FillRect(dc, &bottom, GetSysColorBrush(COLOR_BTNSHADOW));
+    SelectObject(dc, oldFont);
+    EndPaint(window, &paint);
+}
+
+void openOverlayItem(AppState& app, HWND window, POINT click) {
+    // A modal loop is running (a dialog or a box): the menu stays closed.
+    if (app.modalDepth != 0 || (app.mainWindow != nullptr && !IsWindowEnabled(app.mainWindow))) return;
+    HDC dc = GetDC(window);
+    if (dc == nullptr) return;
+    HGDIOBJ oldFont = SelectObject(dc, app.font != nullptr ? app.font : GetStockObject(DEFAULT_GUI_FONT));
+    const std::vector<MenuOverlayItem> items = layoutItems(app, window, dc);
+    SelectObject(dc, oldFont);
+    ReleaseDC(window, dc);
+    const std::int32_t position = hitMenuOverlay(items, click.x, click.y);
+    if (position < 0) return;
+    HMENU submenu = GetSubMenu(app.menu, position);
+    RECT screen{};
+    if (submenu == nullptr || !GetWindowRect(window, &screen)) return;
+    std::int32_t left = 0;
+    for (const MenuOverlayItem& item : items) {
+        if (item.position == position) left = item.left;
+    }
+    SetForegroundWindow(app.mainWindow);
+    const BOOL command = TrackPopupMenuEx(submenu, TPM_RETURNCMD, screen.left + left, screen.bottom, app.mainWindow, nullptr);
+    if (command != 0) SendMessageW(app.mainWindow, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    if (app.mainWindow != nullptr) PostMessageW(app.mainWindow, WM_NULL, 0, 0);
+    updateMenuOverlayVisibility(app);
+}
+
+LRESULT handleMenuOverlay(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    AppState* app = appFromWindow(window);
+    if (app == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+        case WM_PAINT: paintMenuOverlay(*app, window); return 0;
+        case WM_SETCURSOR: SetCursor(LoadCursorW(nullptr, IDC_ARROW)); return 1;
+        case WM_ERASEBKGND: return 1;
+        case WM_MOUSEMOVE: {
+            TRACKMOUSEEVENT track{};
+            track.cbSize = sizeof(track);
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = window;
+            TrackMouseEvent(&track);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
+        case WM_LBUTTONDOWN: {
+            POINT click{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            openOverlayItem(*app, window, click);
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            if (!app->inMenuLoop && app->mainWindow != nullptr && app->settings.fullscreen && app->menuOverlayVisible) {
+                app->menuOverlayVisible = false;
+                ShowWindow(window, SW_HIDE);
+                SetCursor(nullptr);
+            }
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            if (app->menuOverlay == window) app->menuOverlay = nullptr;
+            return DefWindowProcW(window, message, wParam, lParam);
+        default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// An exception that escapes an overlay's message ends the application the
+// way the main window's procedure does.
+template <class Handler>
+LRESULT containExceptions(HWND window, UINT message, Handler&& handler) {
+    const wchar_t* text = nullptr;
+    try {
+        return handler();
+    } catch (const std::bad_alloc&) {
+        text = L"Zorv stopped safely because Windows could not allocate enough memory.";
+    } catch (const std::exception&) {
+        text = L"Zorv stopped safely after an unexpected application error.";
+    } catch (...) {
+        text = L"Zorv stopped safely after an unknown application error.";
+    }
+    try {
+        HWND owner = GetAncestor(window, GA_ROOTOWNER);
+        AppState* app = appFromWindow(window);
+        if (app != nullptr && app->mainWindow != nullptr) owner = app->mainWindow;
+        shutdownAfterFatalError(owner, message == WM_NCCREATE ? WM_NULL : message, text);
+    } catch (...) {
+        PostQuitMessage(1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK fpsOverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return containExceptions(window, message, [&]() -> LRESULT {
+        switch (message) {
+            case WM_PAINT: paintFpsOverlay(window); return 0;
+            case WM_ERASEBKGND: return 1;
+            default: return DefWindowProcW(window, message, wParam, lParam);
+        }
+    });
+}
+
+LRESULT CALLBACK menuOverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return containExceptions(window, message, [&] { return handleMenuOverlay(window, message, wParam, lParam); });
+}
+
+void updateMenuOverlayVisibility(AppState& app) {
+    if (app.mainWindow == nullptr || !app.settings.fullscreen) return;
+    POINT cursor{};
+    RECT window{};
+    if (!GetCursorPos(&cursor) || !GetWindowRect(app.mainWindow, &window)) return;
+    OverlayFacts facts;
+    facts.fullscreen = app.settings.fullscreen;
+    facts.visible = app.menuOverlayVisible;
+    facts.inMenuLoop = app.inMenuLoop;
+    facts.cursorX = cursor.x;
+    facts.cursorY = cursor.y;
+    facts.window = {window.left, window.top, window.right, window.bottom};
+    facts.menuHeight = GetSystemMetrics(SM_CYMENU);
+    switch (decideMenuOverlay(facts)) {
+        case OverlayChange::None: return;
+        case OverlayChange::Hide:
+            app.menuOverlayVisible = false;
+            if (app.menuOverlay != nullptr) ShowWindow(app.menuOverlay, SW_HIDE);
+            SetCursor(nullptr);
+            return;
+        case OverlayChange::Show: {
+            app.menuOverlayVisible = true;
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof(monitor);
+            if (!GetMonitorInfoW(MonitorFromWindow(app.mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+                app.menuOverlayVisible = false;
+                return;
+            }
+            const RECT& m = monitor.rcMonitor;
+            const int height = GetSystemMetrics(SM_CYMENU) > 20 ? GetSystemMetrics(SM_CYMENU) : 20;
+            if (app.menuOverlay != nullptr) {
+                SetWindowPos(app.menuOverlay, HWND_TOP, m.left, m.top, m.right - m.left, height,
+                             SWP_SHOWWINDOW | SWP_NOACTIVATE);
+                InvalidateRect(app.menuOverlay, nullptr, TRUE);
+            }
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+            return;
+        }
+    }
+}
+
+}  // namespace qira::shell

@@ -1,0 +1,340 @@
+// The end-to-end tests' hand on Zorv's window: a console program that runs
+// under the same Wine server as Zorv.exe and answers commands read from
+// standard input, one per line, with one JSON line each on standard output.
+//
+//   wait-main MS            wait for the main window ("Zorv.main.window")
+//   gone MS                 wait until the main window no longer exists
+//   state                   title, client size, window rectangle, styles,
+//                           status strip and FPS overlay texts and flags
+//   boxes                   the visible dialogs of Zorv's process: caption,
+//                           text, buttons
+//   press CAPTION-PREFIX ID click button ID of the first box whose caption
+//                           starts with the prefix (any box when "*")
+//   post MSG WPARAM LPARAM  PostMessageW to the main window (numbers may be
+//                           hexadecimal with 0x)
+//   send MSG WPARAM LPARAM  SendMessageW to the main window; answers the result
+//   open-file PATH          fill the open-file dialog's name field and press
+//                           Open
+//   menu                    the menu bar's top-level item texts
+//   windows                 the top-level windows of Zorv's process
+//   quit
+//
+// Texts are UTF-8; JSON strings escape quotes, backslashes and controls.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string json(const std::wstring& text) {
+    std::string out = "\"";
+    for (unsigned char c : utf8(text)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t buffer[4096] = {};
+    // WM_GETTEXT reaches other processes' controls; GetWindowTextW does not
+    // read a control's text across processes.
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, nullptr);
+    return buffer;
+}
+
+std::wstring className(HWND window) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+HWND mainWindow() { return FindWindowW(L"Zorv.main.window", nullptr); }
+
+DWORD zorvProcess() {
+    DWORD pid = 0;
+    if (HWND w = mainWindow()) GetWindowThreadProcessId(w, &pid);
+    return pid;
+}
+
+std::vector<HWND> children(HWND parent) {
+    std::vector<HWND> found;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> topLevel() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The visible top-level dialogs (message boxes, the file dialog and Zorv's
+// own dialogs) of the process that owns the main window, or of any process
+// when the main window is gone.
+std::vector<HWND> dialogs() {
+    const DWORD pid = zorvProcess();
+    std::vector<HWND> found;
+    for (HWND w : topLevel()) {
+        if (className(w) != L"#32770" || !IsWindowVisible(w)) continue;
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (pid != 0 && owner != pid) continue;
+        if (pid == 0 && owner == GetCurrentProcessId()) continue;
+        found.push_back(w);
+    }
+    return found;
+}
+
+std::string rectJson(const RECT& r) {
+    std::ostringstream out;
+    out << "[" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "]";
+    return out.str();
+}
+
+void reply(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+long long number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
+
+void commandState() {
+    HWND w = mainWindow();
+    if (w == nullptr) return reply("{\"ok\":false,\"error\":\"no main window\"}");
+    RECT client{}, window{};
+    GetClientRect(w, &client);
+    GetWindowRect(w, &window);
+    std::ostringstream out;
+    out << "{\"ok\":true,\"title\":" << json(windowText(w)) << ",\"client\":" << rectJson(client)
+        << ",\"window\":" << rectJson(window) << ",\"style\":" << static_cast<unsigned long long>(GetWindowLongPtrW(w, GWL_STYLE))
+        << ",\"exstyle\":" << static_cast<unsigned long long>(GetWindowLongPtrW(w, GWL_EXSTYLE))
+        << ",\"enabled\":" << (IsWindowEnabled(w) ? "true" : "false");
+    RECT screen{};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    out << ",\"screen\":" << rectJson(screen);
+    for (HWND child : children(w)) {
+        const std::wstring cls = className(child);
+        const LONG_PTR ex = GetWindowLongPtrW(child, GWL_EXSTYLE);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+        const char* visible = IsWindowVisible(child) ? "true" : "false";
+        if (cls == L"Static" || cls == L"STATIC" || cls == L"static") {
+            if ((ex & WS_EX_LAYERED) != 0) {
+                out << ",\"status\":" << json(windowText(child)) << ",\"statusVisible\":" << visible
+                    << ",\"statusRect\":" << rectJson(r);
+            } else {
+                out << ",\"surfaceVisible\":" << visible << ",\"surfaceRect\":" << rectJson(r);
+            }
+        } else if (cls == L"Zorv.fps.overlay") {
+            out << ",\"fps\":" << json(windowText(child)) << ",\"fpsVisible\":" << visible << ",\"fpsRect\":" << rectJson(r);
+        }
+    }
+    out << "}";
+    reply(out.str());
+}
+
+void commandBoxes() {
+    std::ostringstream out;
+    out << "{\"ok\":true,\"boxes\":[";
+    bool first = true;
+    for (HWND box : dialogs()) {
+        if (!first) out << ",";
+        first = false;
+        std::wstring text;
+        std::ostringstream buttons;
+        bool firstButton = true;
+        for (HWND child : children(box)) {
+            const std::wstring cls = className(child);
+            if (GetDlgCtrlID(child) == 0xFFFF && (cls == L"Static" || cls == L"STATIC")) text += windowText(child);
+            if (cls == L"Button" && IsWindowVisible(child)) {
+                if (!firstButton) buttons << ",";
+                firstButton = false;
+                buttons << "[" << GetDlgCtrlID(child) << "," << json(windowText(child)) << "]";
+            }
+        }
+        out << "{\"caption\":" << json(windowText(box)) << ",\"text\":" << json(text) << ",\"buttons\":["
+            << buttons.str() << "]}";
+    }
+    out << "]}";
+    reply(out.str());
+}
+
+void commandPress(const std::string& prefix, int id) {
+    const std::wstring want = wide(prefix);
+    for (HWND box : dialogs()) {
+        const std::wstring caption = windowText(box);
+        if (prefix != "*" && caption.compare(0, want.size(), want) != 0) continue;
+        HWND button = GetDlgItem(box, id);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return reply("{\"ok\":true,\"caption\":" + json(caption) + "}");
+    }
+    reply("{\"ok\":false,\"error\":\"no such box\"}");
+}
+
+void commandOpenFile(const std::string& path) {
+    for (HWND box : dialogs()) {
+        // The file-name field: the combo box cmb13 (0x47C) with its edit, or
+        // the edit edt1 (0x480) of older dialogs.
+        HWND field = nullptr;
+        if (HWND combo = GetDlgItem(box, 0x47C)) {
+            field = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+            if (field == nullptr) field = combo;
+        }
+        if (field == nullptr) field = GetDlgItem(box, 0x480);
+        if (field == nullptr) continue;
+        const std::wstring name = wide(path);
+        SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        return reply("{\"ok\":true,\"caption\":" + json(windowText(box)) + "}");
+    }
+    reply("{\"ok\":false,\"error\":\"no file dialog\"}");
+}
+
+void commandMenu() {
+    HWND w = mainWindow();
+    HMENU menu = w != nullptr ? GetMenu(w) : nullptr;
+    std::ostringstream out;
+    out << "{\"ok\":" << (menu != nullptr ? "true" : "false") << ",\"items\":[";
+    const int count = menu != nullptr ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+        out << (i ? "," : "") << json(text);
+    }
+    out << "]}";
+    reply(out.str());
+}
+
+void commandWindows() {
+    const DWORD pid = zorvProcess();
+    std::ostringstream out;
+    out << "{\"ok\":true,\"windows\":[";
+    bool first = true;
+    for (HWND w : topLevel()) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != pid) continue;
+        out << (first ? "" : ",") << "{\"class\":" << json(className(w)) << ",\"title\":" << json(windowText(w))
+            << ",\"visible\":" << (IsWindowVisible(w) ? "true" : "false") << "}";
+        first = false;
+    }
+    out << "]}";
+    reply(out.str());
+}
+
+bool waitFor(bool wantMain, long long ms) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    for (;;) {
+        const bool exists = mainWindow() != nullptr;
+        if (exists == wantMain) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(20);
+    }
+}
+
+}  // namespace
+
+int main() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "quit") break;
+        if (command == "wait-main" || command == "gone") {
+            std::string ms;
+            in >> ms;
+            const bool ok = waitFor(command == "wait-main", number(ms));
+            reply(ok ? "{\"ok\":true}" : "{\"ok\":false,\"error\":\"timeout\"}");
+        } else if (command == "state") {
+            commandState();
+        } else if (command == "boxes") {
+            commandBoxes();
+        } else if (command == "press") {
+            std::string id;
+            std::string prefix;
+            in >> id;
+            std::getline(in, prefix);
+            if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
+            commandPress(prefix, static_cast<int>(number(id)));
+        } else if (command == "post" || command == "send") {
+            std::string m, wp, lp;
+            in >> m >> wp >> lp;
+            HWND w = mainWindow();
+            if (w == nullptr) {
+                reply("{\"ok\":false,\"error\":\"no main window\"}");
+                continue;
+            }
+            const auto msg = static_cast<UINT>(number(m));
+            const auto wParam = static_cast<WPARAM>(number(wp));
+            const auto lParam = static_cast<LPARAM>(number(lp));
+            if (command == "post") {
+                reply(PostMessageW(w, msg, wParam, lParam) ? "{\"ok\":true}" : "{\"ok\":false}");
+            } else {
+                DWORD_PTR result = 0;
+                const LRESULT sent = SendMessageTimeoutW(w, msg, wParam, lParam, SMTO_NORMAL, 20000, &result);
+                reply(std::string("{\"ok\":") + (sent ? "true" : "false") + ",\"result\":" + std::to_string(result) + "}");
+            }
+        } else if (command == "open-file") {
+            std::string path;
+            std::getline(in, path);
+            if (!path.empty() && path.front() == ' ') path.erase(0, 1);
+            commandOpenFile(path);
+        } else if (command == "menu") {
+            commandMenu();
+        } else if (command == "windows") {
+            commandWindows();
+        } else {
+            reply("{\"ok\":false,\"error\":\"unknown command\"}");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,216 @@
+"""Runs Zorv.exe under Wine in a fresh folder and drives it through ZorvProbe.
+
+Used by the end-to-end test cases (test_*.py beside this file). The test
+display and the Wine prefix come from the environment that scripts/test
+sets (ZORV_TEST_DISPLAY, ZORV_WINEPREFIX); the paths of Zorv.exe, the probe
+and the image folder come from CTest (ZORV_EXE, ZORV_PROBE, ZORV_IMAGES).
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+
+WM_CLOSE = 0x0010
+WM_QUIT = 0x0012
+WM_KEYDOWN = 0x0100
+WM_KEYUP = 0x0101
+WM_SYSKEYDOWN = 0x0104
+WM_SYSKEYUP = 0x0105
+WM_COMMAND = 0x0111
+WM_APP = 0x8000
+IDOK = 1
+IDCANCEL = 2
+IDRETRY = 4
+WS_POPUP = 0x80000000
+WS_CAPTION = 0x00C00000
+WS_CLIPCHILDREN = 0x02000000
+
+
+def env_path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise unittest.SkipTest(name + " is not set (run through ctest)")
+    return value
+
+
+def key_lparam(scan=0, repeat=1, extended=False, context=False, previous=False, transition=False):
+    """The lParam of a key message."""
+    value = repeat & 0xFFFF
+    value |= (scan & 0xFF) << 16
+    if extended:
+        value |= 1 << 24
+    if context:
+        value |= 1 << 29
+    if previous:
+        value |= 1 << 30
+    if transition:
+        value |= 1 << 31
+    return value
+
+
+def to_windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Probe:
+    def __init__(self, env):
+        self.process = subprocess.Popen(
+            [WINE_RUN, env_path("ZORV_PROBE")],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            env=env,
+            text=True,
+            encoding="utf-8",
+        )
+
+    def ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline()
+        if not answer:
+            raise RuntimeError("the probe ended while asked: " + line)
+        return json.loads(answer)
+
+    def close(self):
+        try:
+            self.ask("quit")
+        except Exception:
+            pass
+        try:
+            self.process.stdin.close()
+            self.process.wait(timeout=20)
+        except Exception:
+            self.process.kill()
+
+
+class ZorvRun:
+    """One Zorv.exe process in its own folder, with a probe."""
+
+    def __init__(self, test, folder=None, setup=None):
+        self.test = test
+        self.folder = folder or tempfile.mkdtemp(prefix="zorv-e2e-")
+        self.owns_folder = folder is None
+        shutil.copy(env_path("ZORV_EXE"), os.path.join(self.folder, "Zorv.exe"))
+        if setup:
+            setup(self.folder)
+        self.env = dict(os.environ)
+        self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
+        self.process = subprocess.Popen(
+            [WINE_RUN, "Zorv.exe"],
+            cwd=self.folder,
+            stdin=subprocess.DEVNULL,
+            stdout=self.log,
+            stderr=subprocess.STDOUT,
+            env=self.env,
+        )
+        self.probe = Probe(self.env)
+        self.exit_code = None
+
+    # --- the window ---
+    def wait_main(self, seconds=60):
+        answer = self.probe.ask("wait-main %d" % int(seconds * 1000))
+        self.test.assertTrue(answer["ok"], "Zorv's main window did not appear")
+
+    def state(self):
+        return self.probe.ask("state")
+
+    def boxes(self):
+        return self.probe.ask("boxes")["boxes"]
+
+    def wait_box(self, caption_prefix="", seconds=30):
+        end = time.time() + seconds
+        while time.time() < end:
+            for box in self.boxes():
+                if box["caption"].startswith(caption_prefix):
+                    return box
+            time.sleep(0.1)
+        self.test.fail("no message box with a caption starting %r appeared" % caption_prefix)
+
+    def press(self, button, caption_prefix="*"):
+        answer = self.probe.ask("press %d %s" % (button, caption_prefix))
+        self.test.assertTrue(answer["ok"], "no box to press %d on" % button)
+
+    def post(self, message, wparam=0, lparam=0):
+        return self.probe.ask("post %d %d %d" % (message, wparam, lparam))
+
+    def send(self, message, wparam=0, lparam=0):
+        return self.probe.ask("send %d %d %d" % (message, wparam, lparam))
+
+    def command(self, identifier):
+        return self.send(WM_COMMAND, identifier, 0)
+
+    def wait_until(self, predicate, seconds=10, what="the condition"):
+        end = time.time() + seconds
+        last = None
+        while time.time() < end:
+            last = self.state()
+            if predicate(last):
+                return last
+            time.sleep(0.05)
+        self.test.fail("timed out waiting for %s; last state: %r" % (what, last))
+
+    # --- the end ---
+    def wait_exit(self, seconds=60):
+        try:
+            self.exit_code = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.test.fail("Zorv did not end within %d s" % seconds)
+        return self.exit_code
+
+    def close(self, seconds=60):
+        """Closes the window and answers the exit code."""
+        if self.process.poll() is None:
+            self.post(WM_CLOSE)
+        return self.wait_exit(seconds)
+
+    def finish(self):
+        self.probe.close()
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        if self.owns_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+
+class ZorvTestCase(unittest.TestCase):
+    """Gives each test a start() that is cleaned up afterwards."""
+
+    def start(self, folder=None, setup=None):
+        run = ZorvRun(self, folder, setup)
+        self.addCleanup(run.finish)
+        return run
+
+    @staticmethod
+    def images():
+        return env_path("ZORV_IMAGES")
+
+    def read(self, path, mode="rb"):
+        with open(path, mode) as f:
+            return f.read()
+
+
+def install_test_bios(folder):
+    """Our own test BIOS set, under the member names, loose in bios/."""
+    images = env_path("ZORV_IMAGES")
+    bios = os.path.join(folder, "bios")
+    os.makedirs(bios, exist_ok=True)
+    for source, name in (
+        ("boot_bios.bin", "internal_68k.bin"),
+        ("bios_sound_idle.bin", "internal_6502_1.bin"),
+        ("bios_sound_idle.bin", "internal_6502_2.bin"),
+        ("bios_umc6650.bin", "umc6650.bin"),
+    ):
+        shutil.copy(os.path.join(images, source), os.path.join(bios, name))
