@@ -1,0 +1,114 @@
+// The window layout's arithmetic: strip, picture, FPS overlay, GDI
+// destination, seven-segment digits and the fullscreen menu overlay.
+
+#include <gtest/gtest.h>
+
+#include "shell/LayoutMath.h"
+
+namespace qira::shell {
+namespace {
+
+const output::CaptureAperture kFull{0, 0, 320, 240};
+
+TEST(LayoutMath, StatusStripCoversTheBottom30RowsOrLess) {
+    EXPECT_EQ(statusStripRect(640, 480), (Rect{0, 450, 640, 480}));
+    EXPECT_EQ(statusStripRect(640, 31), (Rect{0, 1, 640, 31}));
+    EXPECT_EQ(statusStripRect(640, 30), (Rect{0, 0, 640, 30}));
+    EXPECT_EQ(statusStripRect(640, 0), (Rect{0, 0, 640, 0}));
+    EXPECT_EQ(statusStripRect(640, -5), (Rect{0, 0, 640, 0}));
+}
+
+TEST(LayoutMath, FpsOverlaySitsInThePicturesCornerAndGrowsWithIt) {
+    struct Case {
+        std::int32_t w, h;
+        bool fourThree;
+        output::CaptureAperture aperture;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {320, 240, true, kFull, {280, 4, 316, 18}},       // 36 x 14, margin 4
+        {640, 480, true, kFull, {560, 8, 632, 36}},       // 72 x 28, margin 8
+        {200, 150, true, kFull, {160, 4, 196, 18}},       // never smaller than at 1x
+        {1000, 600, true, kFull, {800, 10, 890, 45}},     // pillarboxed 800x600 picture at x 100
+        {640, 480, false, {32, 0, 288, 240}, {513, 6, 570, 28}},  // 512x480 picture at x 64
+        {0, 0, true, kFull, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fpsOverlayRect(c.w, c.h, c.fourThree, c.aperture), c.expected) << c.w << "x" << c.h;
+    }
+}
+
+TEST(LayoutMath, GdiDestinationKeepsTheAspect) {
+    EXPECT_EQ(gdiDestination(640, 480, true, kFull), (Rect{0, 0, 640, 480}));
+    EXPECT_EQ(gdiDestination(1000, 600, true, kFull), (Rect{100, 0, 900, 600}));
+    EXPECT_EQ(gdiDestination(800, 700, true, kFull), (Rect{0, 50, 800, 650}));
+    // Without 4:3 the aperture's own shape: 256x240 in 640x480.
+    EXPECT_EQ(gdiDestination(640, 480, false, {32, 0, 288, 240}), (Rect{64, 0, 576, 480}));
+    EXPECT_EQ(gdiDestination(0, 0, true, kFull), (Rect{0, 0, 1, 0}));
+    EXPECT_EQ(gdiDestination(640, 480, false, {10, 0, 10, 240}), (Rect{}));
+}
+
+TEST(LayoutMath, StatusTextIsShownOnOneLine) {
+    EXPECT_EQ(flattenStatusText(u"a\r\nb\nc"), u"a  b c");
+    EXPECT_EQ(flattenStatusText(u""), u"");
+}
+
+TEST(LayoutMath, SevenSegmentDigits) {
+    // "59.9" is 24 units wide: in 36x14 the cell is one pixel, the text
+    // starts at 36 - 25 = 11 and the glyphs' tops are 2 pixels down.
+    const auto rects = sevenSegmentRects(u"59.9", 36, 14);
+    // 5: a c d f g (5 bars), 9: a b c d f g (6), the dot, 9 again.
+    ASSERT_EQ(rects.size(), 5u + 6u + 1u + 6u);
+    EXPECT_EQ(rects[0], (Rect{12, 2, 16, 3}));   // the 5's top bar
+    EXPECT_EQ(rects[11], (Rect{25, 10, 27, 12}));  // the dot
+    std::int32_t right = 0;
+    for (const Rect& r : rects) right = std::max(right, r.right);
+    EXPECT_EQ(right, 34);
+
+    const auto dashes = sevenSegmentRects(u"--.-", 36, 14);
+    ASSERT_EQ(dashes.size(), 4u);  // three middle bars and a dot
+    EXPECT_EQ(dashes[0].height(), 1);
+    EXPECT_EQ(dashes[2].width(), 2);
+    // Letters leave blank cells; the cell grows with the window.
+    EXPECT_TRUE(sevenSegmentRects(u"ab", 36, 14).empty());
+    const auto big = sevenSegmentRects(u"8", 72, 28);
+    EXPECT_EQ(big.size(), 7u);
+    EXPECT_EQ(big[0].height(), 2);
+}
+
+TEST(LayoutMath, MenuOverlayItemsHitTestAndVisibility) {
+    const auto items = layoutMenuOverlay({30, 0, 50}, 0, 0, 20);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].right, 54);
+    EXPECT_EQ(items[1].left, 54);
+    EXPECT_EQ(items[1].right, 102);  // an empty string counts as 24
+    EXPECT_EQ(hitMenuOverlay(items, 60, 5), 1);
+    EXPECT_EQ(hitMenuOverlay(items, 300, 5), -1);  // right of the last item
+    EXPECT_EQ(layoutMenuOverlay(std::vector<std::int32_t>(20, 10), 0, 0, 20).size(), 16u);
+
+    OverlayFacts f;
+    f.fullscreen = true;
+    f.window = {0, 0, 1280, 1024};
+    f.menuHeight = 19;
+    f.cursorX = 100;
+    f.cursorY = 3;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::Show);
+    f.cursorY = 4;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::None);
+    f.visible = true;
+    f.cursorY = 31;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::None);
+    f.cursorY = 32;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::Hide);
+    f.inMenuLoop = true;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::None);
+    f.inMenuLoop = false;
+    f.cursorX = 1280;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::None);
+    f.cursorX = 100;
+    f.fullscreen = false;
+    EXPECT_EQ(decideMenuOverlay(f), OverlayChange::None);
+}
+
+}  // namespace
+}  // namespace qira::shell
