@@ -97,21 +97,19 @@ struct AppState {
     XInputGetStateFn xinputGetState = nullptr;
     std::uint32_t latchedFrameWord = 0;
     output::CaptureAperture captureAperture{};
-    std::int64_t qpcFrequency = 0;
-    std::int64_t frameDeadline = 0;
-    std::int64_t nextFullSpeedPresent = 0;
+    // The frame clock: clockAnchored, frameDeadline, periodRemainder,
+    // qpcFrequency and nextFullSpeedPresent.
+    FrameClock clock;
     std::uint64_t statusHideTime = 0;
     std::uint64_t fpsLastUpdate = 0;
     std::uint64_t fpsFrameCount = 0;
     std::uint64_t fpsFramesAtLastUpdate = 0;
-    std::uint64_t periodRemainder = 0;
     std::uint64_t presentSequence = 0;
     // The two background writers (cartridge save first, save state second)
     // with their hosts, and the cartridge-save client.
     state::WindowsStateWriters writers;
     state::CartridgeSaveClient sramClient;
     std::future<state::RuntimeStateSaveResult> pendingSaveJob;
-    bool clockAnchored = false;
     bool audioOpen = false;
     bool presenterActive = false;
     bool running = false;

@@ -15,3 +15,15 @@ inline void drawIdleFrame(DisplayFrame& frame) {
 }
 
 }  // namespace qira::output
+
+namespace qira::output {
+
+inline bool composeCaptureFrame(const std::uint32_t* source, std::size_t count, const CaptureAperture& aperture,
+                                bool fourThree, std::uint32_t* destination) {
+    (void)fourThree;
+    if (!isValidAperture(aperture) || count < kFramePixels) return false;
+    for (std::size_t i = 0; i < kFramePixels; ++i) destination[i] = source[i];
+    return true;
+}
+
+}  // namespace qira::output

@@ -39,3 +39,12 @@ struct PresentationTrace {
 };
 
 }  // namespace qira::tools
+
+namespace qira::tools {
+
+inline void applyLockedCheats(std::uint8_t* workRam, std::size_t size, const std::vector<CheatEntry>& cheats,
+                              bool machineLoaded, bool cartridgePresent) {
+    (void)workRam, (void)size, (void)cheats, (void)machineLoaded, (void)cartridgePresent;
+}
+
+}  // namespace qira::tools

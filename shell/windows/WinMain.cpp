@@ -254,7 +254,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
             failStartup(nullptr, L"Windows did not provide the high-resolution clock required for stable emulation.",
                         kStartupCaption);
         }
-        a.qpcFrequency = frequency.QuadPart;
+        a.clock.qpcFrequency = frequency.QuadPart;
         // Step 8.
         loadXInput(a);
         // Step 9.

@@ -1,0 +1,264 @@
+// The frame clock against a fake counter and a fake frame driver.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/FrameClock.h"
+
+namespace qira::shell {
+namespace {
+
+constexpr std::uint64_t kFrame342 = 1'792'080;
+
+class FakeHost : public FrameTickHost {
+public:
+    std::int64_t now = 1'000'000;
+    bool counterWorks = true;
+    bool running = true;
+    bool recording = false;
+    std::uint64_t length = kFrame342;
+    int frames = 0;
+    int renders = 0;
+    std::vector<bool> presents;  // the vertical-sync flag of each present
+    int reanchors = 0;
+    std::vector<std::int16_t> pushed;
+    std::int64_t advancePerFrame = 0;  // counter ticks each emulated frame takes
+
+    bool gameRunning() override { return running; }
+    std::uint64_t frameLength() override { return length; }
+    CounterReading readCounter() override {
+        if (!counterWorks) return std::nullopt;
+        return now;
+    }
+    bool runEmulatedFrame() override {
+        ++frames;
+        now += advancePerFrame;
+        return true;
+    }
+    bool renderCompletedFrame() override {
+        ++renders;
+        return true;
+    }
+    bool presentFrame(bool vsync) override {
+        presents.push_back(vsync);
+        return true;
+    }
+    void invalidateWindow() override {}
+    bool recordingActive() override { return recording; }
+    void pushAudio(const std::int16_t* samples, std::uint32_t count) override {
+        pushed.insert(pushed.end(), samples, samples + 2 * count);
+    }
+    void traceClockReanchor() override { ++reanchors; }
+};
+
+TEST(FrameClock, ThePeriodIsExactWithACarriedRemainder) {
+    FrameClock clock;
+    clock.qpcFrequency = 10'000'000;
+    anchorFrameClock(clock, kFrame342, 0);
+    ASSERT_TRUE(clock.clockAnchored);
+    EXPECT_EQ(clock.frameDeadline, 166'881);
+    EXPECT_EQ(clock.periodRemainder, 58'525'650u);
+
+    FakeHost host;
+    host.now = 0;
+    advanceFrameDeadline(clock, false, host);
+    EXPECT_EQ(clock.frameDeadline, 166'881 + 166'882);
+    EXPECT_EQ(clock.periodRemainder, 9'664'950u);
+
+    // Over a second of frames the deadline moves by exactly F / 107,386,350 s.
+    FrameClock longRun;
+    longRun.qpcFrequency = 107'386'350;  // one counter tick per master tick
+    anchorFrameClock(longRun, kFrame342, 0);
+    for (int i = 0; i < 999; ++i) advanceFrameDeadline(longRun, false, host);
+    EXPECT_EQ(longRun.frameDeadline, static_cast<std::int64_t>(1000 * kFrame342));
+    EXPECT_EQ(longRun.periodRemainder, 0u);
+}
+
+TEST(FrameClock, AnchorRefusesUnusableInputs) {
+    struct Case {
+        std::uint64_t length;
+        std::int64_t frequency;
+        CounterReading now;
+    };
+    const Case cases[] = {
+        {0, 10'000'000, 5},                  // no usable frame length
+        {kFrame342, 0, 5},                    // no counter frequency
+        {kFrame342, 10'000'000, std::nullopt},  // the counter could not be read
+        {kFrame342, 59, 5},                   // a period shorter than one tick
+        {~0ull, 10'000'000, 5},               // F x frequency overflows
+    };
+    for (const Case& c : cases) {
+        FrameClock clock;
+        clock.qpcFrequency = c.frequency;
+        clock.clockAnchored = true;
+        anchorFrameClock(clock, c.length, c.now);
+        EXPECT_FALSE(clock.clockAnchored);
+        EXPECT_FALSE(isFrameOverdue(clock, c.length, c.now));
+    }
+}
+
+TEST(FrameClock, ATickThreePeriodsLateRunsTwoFramesAndPresentsOnce) {
+    FakeHost host;
+    FrameClock clock;
+    FullSpeedAudioBuffer audio;
+    clock.qpcFrequency = 10'000'000;
+    runFrameTick(clock, audio, {}, host);  // anchors only
+    EXPECT_TRUE(clock.clockAnchored);
+    EXPECT_EQ(host.frames, 0);
+
+    host.now = clock.frameDeadline + 3 * 166'881;  // three periods late
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.frames, 2);
+    EXPECT_EQ(host.renders, 1);
+    EXPECT_EQ(host.presents, std::vector<bool>{true});
+    EXPECT_EQ(host.reanchors, 0);
+
+    // The third frame still due runs on the next tick; then nothing until
+    // the next deadline.
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.frames, 3);
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.frames, 3);
+}
+
+TEST(FrameClock, ARecordingReceivesTheCatchUpFrameAndMenusPresentWithoutVsync) {
+    FakeHost host;
+    host.recording = true;
+    FrameClock clock;
+    FullSpeedAudioBuffer audio;
+    clock.qpcFrequency = 10'000'000;
+    runFrameTick(clock, audio, {}, host);
+    host.now = clock.frameDeadline + 3 * 166'881;
+    runFrameTick(clock, audio, {false, true, false}, host);
+    EXPECT_EQ(host.frames, 2);
+    EXPECT_EQ(host.renders, 2);
+    EXPECT_EQ(host.presents, std::vector<bool>{false});
+}
+
+TEST(FrameClock, FarBehindIsReanchoredAndTraced) {
+    FakeHost host;
+    FrameClock clock;
+    FullSpeedAudioBuffer audio;
+    clock.qpcFrequency = 10'000'000;
+    runFrameTick(clock, audio, {}, host);
+    host.now = clock.frameDeadline + 10 * 166'881;
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.reanchors, 1);
+    EXPECT_EQ(host.frames, 1);  // after the re-anchor nothing is overdue
+    EXPECT_TRUE(clock.clockAnchored);
+    EXPECT_GT(clock.frameDeadline, host.now);
+}
+
+TEST(FrameClock, AFailingCounterUnanchorsAndStoppedGamesDoNothing) {
+    FakeHost host;
+    FrameClock clock;
+    FullSpeedAudioBuffer audio;
+    clock.qpcFrequency = 10'000'000;
+    runFrameTick(clock, audio, {}, host);
+    host.now = clock.frameDeadline;
+    host.counterWorks = false;
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.frames, 0);
+    host.counterWorks = true;
+    host.running = false;
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.frames, 0);
+    advanceFrameDeadline(clock, false, host);
+    EXPECT_FALSE(clock.clockAnchored);
+}
+
+TEST(FrameClock, FullSpeedPresentsAtMost60TimesASecond) {
+    FakeHost host;
+    FrameClock clock;
+    FullSpeedAudioBuffer audio;
+    clock.qpcFrequency = 6'000;  // 100 counter ticks per sixtieth
+    host.now = 1'000;
+    const FrameTickOptions fullSpeed{true, false, true};
+    for (int i = 0; i < 50; ++i) {
+        runFrameTick(clock, audio, fullSpeed, host);
+        host.now += 10;  // a frame takes a tenth of a sixtieth
+    }
+    EXPECT_EQ(host.frames, 50);
+    EXPECT_EQ(host.presents.size(), 5u);  // at 1000, 1100, 1200, 1300, 1400
+    EXPECT_EQ(host.presents.front(), false);
+
+    // With a recording every frame is rendered, still presented at most 60
+    // times a second.
+    host.recording = true;
+    host.renders = 0;
+    host.presents.clear();
+    for (int i = 0; i < 20; ++i) {
+        runFrameTick(clock, audio, fullSpeed, host);
+        host.now += 10;
+    }
+    EXPECT_EQ(host.renders, 20);
+    EXPECT_EQ(host.presents.size(), 2u);
+}
+
+TEST(FrameClock, TheSqueezeResamplesToTheElapsedTime) {
+    auto collected = [](int n) {
+        FullSpeedAudioBuffer a;
+        for (int i = 0; i < n; ++i) {
+            a.input[2 * i] = static_cast<std::int16_t>(i * 100);
+            a.input[2 * i + 1] = static_cast<std::int16_t>(-i * 100);
+        }
+        a.framesCollected = static_cast<std::uint64_t>(n);
+        a.framesSeen = static_cast<std::uint64_t>(n);
+        a.previousSqueezeTime = 1'000;
+        return a;
+    };
+    FakeHost host;
+    // 32 ticks at 1,000 Hz is 1,536 frames at 48 kHz.
+    FullSpeedAudioBuffer a = collected(100);
+    squeezeFullSpeedAudio(a, 1'032, 1'000, host);
+    ASSERT_EQ(host.pushed.size(), 2u * 1'536);
+    EXPECT_EQ(host.pushed[0], 0);
+    EXPECT_EQ(host.pushed[2 * 1'535], 9'900);  // the last output frame is the last input frame
+    EXPECT_EQ(host.pushed[2 * 1'535 + 1], -9'900);
+    EXPECT_EQ(a.framesCollected, 0u);
+    EXPECT_EQ(a.previousSqueezeTime, 1'032);
+
+    // 100 ticks at 10 MHz is less than one frame: nothing, and nothing lost.
+    host.pushed.clear();
+    a = collected(100);
+    squeezeFullSpeedAudio(a, 1'100, 10'000'000, host);
+    EXPECT_TRUE(host.pushed.empty());
+    EXPECT_EQ(a.framesCollected, 100u);
+    EXPECT_EQ(a.previousSqueezeTime, 1'000);
+
+    // No time elapsed: 800 frames. One frame collected: that frame alone.
+    a = collected(100);
+    squeezeFullSpeedAudio(a, 1'000, 1'000, host);
+    EXPECT_EQ(host.pushed.size(), 2u * 800);
+    host.pushed.clear();
+    a = collected(1);
+    squeezeFullSpeedAudio(a, 2'000, 1'000, host);
+    EXPECT_EQ(host.pushed, (std::vector<std::int16_t>{0, 0}));
+    // Nothing collected: only the time is kept.
+    host.pushed.clear();
+    a = collected(0);
+    squeezeFullSpeedAudio(a, 5'000, 1'000, host);
+    EXPECT_TRUE(host.pushed.empty());
+    EXPECT_EQ(a.previousSqueezeTime, 5'000);
+}
+
+TEST(FrameClock, AFullCollectionIsHalvedAndTheStrideDoubled) {
+    FullSpeedAudioBuffer a;
+    std::vector<std::int16_t> block(2 * 256);
+    for (int i = 0; i < 128; ++i) {
+        for (int f = 0; f < 256; ++f) block[2 * f] = block[2 * f + 1] = static_cast<std::int16_t>(i * 256 + f);
+        collectFullSpeedAudio(a, block.data(), 256);
+    }
+    EXPECT_EQ(a.framesCollected, kFullSpeedInputFrames);
+    EXPECT_EQ(a.keepStride, 1u);
+    collectFullSpeedAudio(a, block.data(), 4);
+    EXPECT_EQ(a.keepStride, 2u);
+    EXPECT_EQ(a.framesCollected, 16'384u + 2u);
+    EXPECT_EQ(a.input[2 * 1], 2);        // frames 0, 2, 4, ... remain
+    EXPECT_EQ(a.input[2 * 16'383], 32'766);
+    EXPECT_EQ(a.framesSeen, 32'772u);
+}
+
+}  // namespace
+}  // namespace qira::shell

@@ -1,0 +1,152 @@
+// The frame driver's output: the fault report and diagnostic line, motion
+// smoothing, and the audio hand-off.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../machine/session/SessionHelpers.h"
+#include "shell/FrameOutput.h"
+
+namespace qira::shell {
+namespace {
+
+TEST(FaultReport, AFaultingCartridgeGivesTheExactReport) {
+    // The cartridge's first instruction writes an unsupported DMA control
+    // word: the bus refuses the word write at 0xE9002A.
+    auto machine = test::bootedSession("boot_bios", "session_cart_dma_fault");
+    ASSERT_NE(machine, nullptr);
+    session::FrameResult frame;
+    session::runFrame(frame, *machine);
+    ASSERT_EQ(frame.outcome, session::kFrameFaulted);
+    const session::StepResult& f = frame.last;
+    const std::wstring id = L"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string expected =
+        "Zorv automatic fault report v1\r\n"
+        "rom_sha256=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n"
+        "session_fault=4\r\n"
+        "cpu_fault=2\r\n"
+        "bus_fault=" + std::to_string(f.busFault) + "\r\n"
+        "sound_bus_fault=0\r\n"
+        "um6619_fault=0\r\n"
+        "audio_fault=0\r\n"
+        "pc=0x000100\r\n"
+        "opcode=0x0000\r\n"  // a faulting step reports no opcode
+        "fault_address=0x00e9002a\r\n"
+        "fault_access=write\r\n"
+        "fault_width=2\r\n"
+        "master_tick=" + std::to_string(f.masterTick) + "\r\n"
+        "sound_cpu_cycle=" + std::to_string(f.soundCpuCycle) + "\r\n";
+    EXPECT_EQ(formatFaultReport(id, f), expected);
+    EXPECT_NE(f.busFault, 0);
+    EXPECT_GT(f.masterTick, 0u);
+
+    const std::u16string diagnostic = formatFaultDiagnostic(f);
+    const std::string bus = std::to_string(f.busFault);
+    const std::u16string expectedDiagnostic =
+        u"\nDiagnostic: PC=000100 OP=0000 W16 @ 00E9002A (session=4 cpu=2 bus=" + std::u16string(bus.begin(), bus.end()) +
+        u" sound=0)";
+    EXPECT_EQ(diagnostic, expectedDiagnostic);
+}
+
+TEST(FaultReport, OnlyHexadecimalDigitsOfTheIdentityAreWritten) {
+    session::StepResult f;
+    f.pc = 0x1234567;
+    f.faultAddress = 0xE80000;
+    f.faultWidth = 2;
+    const std::string report = formatFaultReport(L"AB-cd\r\n12", f);
+    EXPECT_NE(report.find("rom_sha256=cd12\r\n"), std::string::npos);
+    EXPECT_NE(report.find("pc=0x1234567\r\n"), std::string::npos);
+    EXPECT_NE(report.find("fault_address=0x00e80000\r\nfault_access=read\r\nfault_width=2\r\n"), std::string::npos);
+}
+
+TEST(MotionSmoothing, NineBitPositionsBlendOnlyMovesOfTwo) {
+    struct Case {
+        std::uint16_t previous, current, expected;
+    };
+    const Case cases[] = {
+        {0x1FF, 0x001, 0x000},  // +2 across the wrap
+        {0x010, 0x013, 0x013},  // +3: as it is
+        {0x010, 0x012, 0x011},
+        {0x012, 0x010, 0x011},  // -2
+        {0x001, 0x1FF, 0x000},  // -2 across the wrap
+        {0xFE10, 0x0212, 0x0211},  // the bits above the position are the new ones
+        {0x100, 0x104, 0x104},
+    };
+    for (const Case& c : cases) EXPECT_EQ(blendNineBitPosition(c.previous, c.current), c.expected) << c.previous;
+}
+
+class RecordingSink : public FrameAudioSink {
+public:
+    bool recording = false;
+    bool failRecording = false;
+    std::vector<std::uint32_t> recorded;
+    std::vector<std::uint32_t> played;
+    bool recordingActive() override { return recording; }
+    bool writeRecordingBlock(const std::int16_t*, std::uint32_t frames) override {
+        recorded.push_back(frames);
+        if (failRecording) recording = false;  // the sink stops the recording
+        return !failRecording;
+    }
+    void playBlock(const std::int16_t*, std::uint32_t frames) override { played.push_back(frames); }
+};
+
+void queueFrames(session::MachineSession& machine, std::uint32_t frames, std::int16_t first = 0) {
+    std::vector<std::int16_t> samples(2 * frames);
+    for (std::uint32_t i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = static_cast<std::int16_t>(first + i);
+    hardware::AudioStreamRunResult result;
+    machine.audio.append(samples.data(), samples.size(), result);
+}
+
+TEST(AudioHandOff, DrainsTheRingInBlocksOf256) {
+    auto machine = test::loadedSession("boot_bios", "");
+    ASSERT_NE(machine, nullptr);
+    FullSpeedAudioBuffer collection;
+    RecordingSink sink;
+    sink.recording = true;
+    queueFrames(*machine, 600);
+    handOffFrameAudio(*machine, false, false, collection, sink);
+    EXPECT_EQ(sink.played, (std::vector<std::uint32_t>{256, 256, 88}));
+    EXPECT_EQ(sink.recorded, sink.played);
+    EXPECT_EQ(machine->audio.queued(), 0u);
+
+    // Across the ring's end (65,536 frames) the blocks are whole.
+    sink = RecordingSink{};
+    for (int i = 0; i < 255; ++i) {
+        queueFrames(*machine, 256);
+        handOffFrameAudio(*machine, false, false, collection, sink);
+    }
+    sink.played.clear();
+    queueFrames(*machine, 512, 7);
+    handOffFrameAudio(*machine, false, false, collection, sink);
+    EXPECT_EQ(sink.played, (std::vector<std::uint32_t>{256, 256}));
+
+    // A failed recording write stops the recording; the sound plays on.
+    sink = RecordingSink{};
+    sink.recording = true;
+    sink.failRecording = true;
+    queueFrames(*machine, 600);
+    handOffFrameAudio(*machine, false, false, collection, sink);
+    EXPECT_EQ(sink.recorded, std::vector<std::uint32_t>{256});
+    EXPECT_EQ(sink.played, (std::vector<std::uint32_t>{256, 256, 88}));
+}
+
+TEST(AudioHandOff, FullSpeedCollectsOrDropsWhenMuted) {
+    auto machine = test::loadedSession("boot_bios", "");
+    ASSERT_NE(machine, nullptr);
+    FullSpeedAudioBuffer collection;
+    RecordingSink sink;
+    queueFrames(*machine, 300);
+    handOffFrameAudio(*machine, true, true, collection, sink);
+    EXPECT_TRUE(sink.played.empty());
+    EXPECT_EQ(collection.framesCollected, 0u);
+    queueFrames(*machine, 300);
+    handOffFrameAudio(*machine, true, false, collection, sink);
+    EXPECT_TRUE(sink.played.empty());
+    EXPECT_EQ(collection.framesCollected, 300u);
+    EXPECT_EQ(collection.input[2 * 299], 299);
+}
+
+}  // namespace
+}  // namespace qira::shell
