@@ -3,6 +3,8 @@
 // one; the native tests hold the converters to the expected results, the
 // Windows tests compare them with MultiByteToWideChar and WideCharToMultiByte.
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace qira::test {
@@ -78,5 +80,16 @@ inline constexpr Utf16Case kUtf16Cases[] = {
     {u"\xDFAE\xD83C", false, ""sv},
     {u"\xD83C\xD83C\xDFAE", false, ""sv},
 };
+
+// Bytes as hexadecimal pairs, for failure messages.
+inline std::string hexBytes(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned char>(c));
+        text += hex;
+    }
+    return text;
+}
 
 }  // namespace qira::test

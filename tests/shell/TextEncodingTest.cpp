@@ -7,36 +7,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 namespace {
 
 using namespace qira::shell;
+using qira::test::hexBytes;
 using namespace std::string_view_literals;
-
-std::string show(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned char>(c));
-        text += hex;
-    }
-    return text;
-}
 
 TEST(TextEncoding, Utf8ToWideAcceptsExactlyWellFormedText) {
     for (const auto& c : qira::test::kUtf8Cases) {
         const Utf16Result result = utf8ToWide(c.bytes);
-        EXPECT_EQ(result.ok, c.ok) << show(c.bytes);
-        EXPECT_EQ(result.text, c.ok ? c.text : u"") << show(c.bytes);
+        EXPECT_EQ(result.ok, c.ok) << hexBytes(c.bytes);
+        EXPECT_EQ(result.text, c.ok ? c.text : u"") << hexBytes(c.bytes);
     }
 }
 
 TEST(TextEncoding, WideToUtf8RefusesUnpairedSurrogates) {
     for (const auto& c : qira::test::kUtf16Cases) {
         const Utf8Result result = wideToUtf8(c.text);
-        EXPECT_EQ(result.ok, c.ok) << show(std::string_view(reinterpret_cast<const char*>(c.text.data()),
-                                                            c.text.size() * 2));
+        const std::string_view units(reinterpret_cast<const char*>(c.text.data()), c.text.size() * 2);
+        EXPECT_EQ(result.ok, c.ok) << hexBytes(units);
         EXPECT_EQ(result.bytes, c.ok ? c.bytes : ""sv);
     }
 }
@@ -44,7 +34,7 @@ TEST(TextEncoding, WideToUtf8RefusesUnpairedSurrogates) {
 TEST(TextEncoding, ValidTextSurvivesBothWays) {
     for (const auto& c : qira::test::kUtf8Cases) {
         if (c.ok) {
-            EXPECT_EQ(wideToUtf8(c.text).bytes, c.bytes) << show(c.bytes);
+            EXPECT_EQ(wideToUtf8(c.text).bytes, c.bytes) << hexBytes(c.bytes);
         }
     }
 }
