@@ -47,7 +47,7 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"CRT completo"},  // 8
     {u"CRT Full brightness", 19,
      u"CRT フルの明るさ",
-     u"Luminosité de CRT complet",
+     u"Luminosité du CRT complet",
      u"Brillo de CRT completo"},  // 9
     {u"Video &Filter", 13,
      u"映像フィルター(&V)",
@@ -55,7 +55,7 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"&Filtro de vídeo"},  // 10
     {u"Motion smoothing (reduce LCD judder)", 36,
      u"動きの平滑化（液晶のカクつきを軽減）",
-     u"Lissage des mouvements (réduit les saccades LCD)",
+     u"Lissage des mouvements (réduit les saccades sur LCD)",
      u"Suavizado de movimiento (reduce los tirones en LCD)"},  // 11
     {u"&Full-speed options", 19,
      u"全速オプション(&F)",
@@ -95,7 +95,7 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"Configuración de atajos..."},  // 20
     {u"Memory Search / Cheat Manager...", 32,
      u"メモリ検索／チート管理...",
-     u"Recherche mémoire / gestion des triches...",
+     u"Recherche en mémoire / gestionnaire de triches...",
      u"Búsqueda en memoria / gestor de trucos..."},  // 21
     {u"&Performance diagnostic: start / stop and save", 46,
      u"パフォーマンス診断：開始／停止して保存(&P)",
@@ -275,7 +275,7 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"Los cambios se aplican de inmediato y se guardan en Zorv.ini. La disposición sigue la distribución física de los botones X/A, Y/B, R/L."},  // 65
     {u"Memory Search / Cheat Manager...", 32,
      u"メモリ検索／チート管理...",
-     u"Recherche mémoire / gestion des triches...",
+     u"Recherche en mémoire / gestionnaire de triches...",
      u"Búsqueda en memoria / gestor de trucos..."},  // 66
     {u"Exact", 5,
      u"完全一致",
@@ -304,7 +304,7 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
     {u"Remove", 6,
      u"削除",
      u"Supprimer",
-     u"Quitar"},  // 73
+     u"Eliminar"},  // 73
     {u"Update Value / Name", 19,
      u"値／名前を更新",
      u"Modifier valeur / nom",
@@ -318,9 +318,9 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"Valeur :",
      u"Valor:"},  // 76
     {u"Width:", 6,
-     u"幅：",
-     u"Largeur :",
-     u"Ancho:"},  // 77
+     u"サイズ：",
+     u"Taille :",
+     u"Tamaño:"},  // 77
     {u"Format:", 7,
      u"形式：",
      u"Format :",
@@ -342,7 +342,7 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"Décimal normal",
      u"Decimal normal"},  // 82
     {u"BCD displayed digits", 20,
-     u"BCD 表示桁",
+     u"BCD（画面表示の数字）",
      u"Chiffres affichés en BCD",
      u"Dígitos mostrados en BCD"},  // 83
     {u"Game restarted.", 15,
@@ -425,11 +425,6 @@ UiLanguage defaultLanguageForLocale(const char16_t* localeName) {
     if (name.starts_with(u"fr")) return kLanguageFrench;
     if (name.starts_with(u"es")) return kLanguageSpanish;
     return kLanguageEnglish;
-}
-
-std::uint16_t uiLanguageId(std::int32_t language) {
-    constexpr std::array<std::uint16_t, kLanguageCount> kIds{0x0404, 0x0409, 0x0411, 0x040C, 0x040A, 0x0804};
-    return language >= 0 && language < kLanguageCount ? kIds[static_cast<std::size_t>(language)] : 0x0409;
 }
 
 }  // namespace qira::shell

@@ -48,8 +48,4 @@ const char16_t* selectUiText(std::int32_t language, const char16_t* traditionalC
 // null (the locale could not be read) gives English.
 UiLanguage defaultLanguageForLocale(const char16_t* localeName);
 
-// The Windows language identifier of the thread's UI language for a
-// UiLanguage; English for any value outside 0-5.
-std::uint16_t uiLanguageId(std::int32_t language);
-
 }  // namespace qira::shell

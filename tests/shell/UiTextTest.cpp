@@ -359,13 +359,4 @@ TEST(UiText, LanguageOfTheUserLocale) {
     }
 }
 
-TEST(UiText, ThreadLanguageIds) {
-    const std::uint16_t ids[] = {0x0404, 0x0409, 0x0411, 0x040C, 0x040A, 0x0804};
-    for (int language = 0; language < kLanguageCount; ++language) {
-        EXPECT_EQ(uiLanguageId(language), ids[language]);
-    }
-    EXPECT_EQ(uiLanguageId(6), 0x0409);
-    EXPECT_EQ(uiLanguageId(-1), 0x0409);
-}
-
 }  // namespace
