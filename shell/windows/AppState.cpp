@@ -3,7 +3,9 @@
 #include <new>
 
 #include "shell/windows/PendingOutput.h"
-#include "shell/windows/PendingShell.h"
+#include "shell/UiText.h"
+#include "shell/windows/UiTextWindows.h"
+#include "shell/windows/WideText.h"
 
 namespace qira::shell {
 
@@ -20,7 +22,7 @@ AppState::AppState() : sramClient(writers.sram, &tickClock) {
     presenter.displayFourThree = true;
     presenter.filter = 0;
     presenter.crtFullBrightness = 100;
-    settings = defaultSettings(defaultLanguageFromUserLocale());
+    settings = defaultSettings(userDefaultUiLanguage());
     // The cartridge-save writer first, then the save-state writer; a thread
     // that cannot be created throws std::system_error.
     writers.sram.start();
@@ -77,7 +79,7 @@ AppState* appFromWindow(HWND window) {
 }
 
 const wchar_t* uiText(const AppState& app, const wchar_t* traditionalChinese, const wchar_t* english) {
-    return selectText(app.settings.language, traditionalChinese, english);
+    return asWide(selectUiText(app.settings.language, asUtf16(traditionalChinese), asUtf16(english)));
 }
 
 }  // namespace qira::shell

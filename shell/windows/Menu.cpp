@@ -3,7 +3,7 @@
 #include "shell/MenuModel.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
-#include "shell/windows/PendingShell.h"
+#include "shell/UiText.h"
 #include "shell/windows/WideText.h"
 
 namespace qira::shell {
@@ -14,7 +14,7 @@ namespace {
 // were appended belong to their parent from then on.
 bool appendItems(HMENU menu, const std::vector<MenuItem>& items, std::int32_t language) {
     for (const MenuItem& item : items) {
-        const wchar_t* text = selectText(language, asWide(item.traditionalChinese.c_str()), asWide(item.english.c_str()));
+        const wchar_t* text = asWide(selectUiText(language, item.traditionalChinese.c_str(), item.english.c_str()));
         switch (item.kind) {
             case MenuItem::Kind::Separator:
                 if (!AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)) return false;

@@ -22,6 +22,7 @@
 #include "shell/windows/Menu.h"
 #include "shell/windows/Overlays.h"
 #include "shell/windows/StartupSteps.h"
+#include "shell/windows/UiTextWindows.h"
 
 using namespace qira::shell;
 
@@ -213,6 +214,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     enum class Caught { None, Memory, Standard, Unknown } caught = Caught::None;
     try {
+        installSimplifiedChineseConverter();
         // Step 1.
         app = std::make_unique<AppState>();
         AppState& a = *app;

@@ -103,6 +103,9 @@ class ZorvRun:
         if setup:
             setup(self.folder)
         self.env = dict(os.environ)
+        # The user's locale picks the default language: keep it English.
+        self.env["LANG"] = "en_US.UTF-8"
+        self.env["LC_ALL"] = "en_US.UTF-8"
         self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
         self.process = subprocess.Popen(
             [WINE_RUN, "Zorv.exe"],
@@ -172,6 +175,16 @@ class ZorvRun:
             self.post(WM_CLOSE)
         return self.wait_exit(seconds)
 
+    def menu_is(self, items):
+        """Whether the menu bar shows exactly these top-level items."""
+        answer = self.probe.ask("menu-compare " + "|".join(items))
+        self.test.assertTrue(answer["ok"], answer)
+        return answer["same"]
+
+    def client_size(self):
+        client = self.state()["client"]
+        return (client[2] - client[0], client[3] - client[1])
+
     def finish(self):
         self.probe.close()
         if self.process.poll() is None:
@@ -200,6 +213,28 @@ class ZorvTestCase(unittest.TestCase):
     def read(self, path, mode="rb"):
         with open(path, mode) as f:
             return f.read()
+
+
+GOLDEN_INI = os.path.join(ROOT, "tests", "shell", "golden", "default-Zorv.ini")
+
+
+def write_file(folder, name, data):
+    path = os.path.join(folder, name)
+    mode = "wb" if isinstance(data, bytes) else "w"
+    with open(path, mode) as f:
+        f.write(data)
+    return path
+
+
+def ini_values(path):
+    """The key=value lines of a configuration file."""
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().split("\n"):
+            if "=" in line and not line.startswith(";"):
+                key, value = line.split("=", 1)
+                values[key] = value
+    return values
 
 
 def install_test_bios(folder):

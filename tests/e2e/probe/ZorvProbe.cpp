@@ -15,7 +15,13 @@
 //   send MSG WPARAM LPARAM  SendMessageW to the main window; answers the result
 //   open-file PATH          fill the open-file dialog's name field and press
 //                           Open
-//   menu                    the menu bar's top-level item texts
+//   menu                    the menu bar's top-level item texts (only where
+//                           the system lets one process read another's menu)
+//   menu-compare A|B|...    draws a window of the main window's size and
+//                           style with a menu bar of these items and compares
+//                           its menu bar, pixel by pixel, with the main
+//                           window's on the screen: the way to check another
+//                           process's menu texts where they cannot be read
 //   windows                 the top-level windows of Zorv's process
 //   quit
 //
@@ -23,6 +29,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -269,6 +276,102 @@ void commandWindows() {
     reply(out.str());
 }
 
+// The band above the client area (caption and menu bar) of a window, as
+// the screen shows it: 32-bit pixels, row by row.
+std::vector<std::uint32_t> captureTopBand(HWND window, int& width, int& height) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    POINT client{0, 0};
+    ClientToScreen(window, &client);
+    RECT clientRect{};
+    GetClientRect(window, &clientRect);
+    width = clientRect.right;
+    height = client.y - frame.top;
+    std::vector<std::uint32_t> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, client.x, frame.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+LRESULT CALLBACK referenceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void commandMenuCompare(const std::string& items) {
+    HWND zorv = mainWindow();
+    if (zorv == nullptr) return reply("{\"ok\":false,\"error\":\"no main window\"}");
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW cls{};
+        cls.lpfnWndProc = referenceProc;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        cls.lpszClassName = L"ZorvProbe.reference";
+        RegisterClassW(&cls);
+        registered = true;
+    }
+    HMENU bar = CreateMenu();
+    std::size_t start = 0;
+    while (start <= items.size()) {
+        std::size_t end = items.find('|', start);
+        if (end == std::string::npos) end = items.size();
+        const std::wstring text = wide(items.substr(start, end - start));
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), text.c_str());
+        start = end + 1;
+    }
+    RECT frame{};
+    GetWindowRect(zorv, &frame);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(zorv, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(zorv, GWL_EXSTYLE));
+    RECT screen{};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    const int y = screen.bottom - (frame.bottom - frame.top) / 2;
+    wchar_t title[256] = {};
+    GetWindowTextW(zorv, title, 256);
+    HWND reference = CreateWindowExW(exStyle, L"ZorvProbe.reference", title, style & ~WS_VISIBLE, 0, y,
+                                     frame.right - frame.left, frame.bottom - frame.top, nullptr, bar,
+                                     GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(reference, SW_SHOWNOACTIVATE);
+    UpdateWindow(reference);
+    DrawMenuBar(reference);
+    // Let the reference window reach the screen.
+    for (int i = 0; i < 20; ++i) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        Sleep(25);
+    }
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::vector<std::uint32_t> expected = captureTopBand(reference, w1, h1);
+    const std::vector<std::uint32_t> actual = captureTopBand(zorv, w2, h2);
+    DestroyWindow(reference);
+    std::size_t differing = 0;
+    if (w1 == w2 && h1 == h2) {
+        for (std::size_t i = 0; i < expected.size(); ++i) differing += (expected[i] & 0xFFFFFF) != (actual[i] & 0xFFFFFF);
+    }
+    std::ostringstream out;
+    out << "{\"ok\":true,\"same\":" << ((w1 == w2 && h1 == h2 && differing == 0) ? "true" : "false")
+        << ",\"differing\":" << differing << ",\"size\":[" << w1 << "," << h1 << "," << w2 << "," << h2 << "]}";
+    reply(out.str());
+}
+
 bool waitFor(bool wantMain, long long ms) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
     for (;;) {
@@ -328,6 +431,11 @@ int main() {
             std::getline(in, path);
             if (!path.empty() && path.front() == ' ') path.erase(0, 1);
             commandOpenFile(path);
+        } else if (command == "menu-compare") {
+            std::string items;
+            std::getline(in, items);
+            if (!items.empty() && items.front() == ' ') items.erase(0, 1);
+            commandMenuCompare(items);
         } else if (command == "menu") {
             commandMenu();
         } else if (command == "windows") {
