@@ -339,17 +339,11 @@ commit:
         move.w  #0x8000 + SPLIT_LINE, VIDEO+0x0A
         bsr     write_sprites
         move.w  HELD1, d0
-        lea     TEXT + 3 * ROW + 2 * 4, a1
-        bsr     print_hex
-        move.w  HELD1, d0
-        lea     TEXT + 3 * ROW + 2 * 10, a1
-        bsr     print_buttons
+        lea     TEXT + 3 * ROW, a1
+        bsr     print_pad
         move.w  HELD2, d0
-        lea     TEXT + 4 * ROW + 2 * 4, a1
-        bsr     print_hex
-        move.w  HELD2, d0
-        lea     TEXT + 4 * ROW + 2 * 10, a1
-        bsr     print_buttons
+        lea     TEXT + 4 * ROW, a1
+        bsr     print_pad
         move.w  SCORE, d0
         lea     TEXT + 6 * ROW + 2 * 12, a1
         bsr     print_decimal
@@ -419,7 +413,16 @@ player_sprite:
         move.w  d3, (a0)+
         rts
 
-| Four hexadecimal digits of d0 from the cell at a1.
+| Pad word d0 in the text row at a1: in hexadecimal from column 4, as lamps
+| from column 10.
+print_pad:
+        movea.l a1, a4
+        lea     2 * 4(a4), a1
+        bsr.s   print_hex
+        lea     2 * 10(a4), a1
+        bra.s   print_buttons
+
+| Four hexadecimal digits of d0 from the cell at a1 (d0 comes back whole).
 print_hex:
         lea     hex_digits, a3
         moveq   #3, d2
@@ -564,13 +567,10 @@ move_player:
         bne.s   1f
         addq.w  #SPEED, d1
         clr.w   4(a1)
-1:      cmpi.w  #MIN_X, d1
-        bge.s   1f
-        move.w  #MIN_X, d1
-1:      cmpi.w  #MAX_X, d1
-        ble.s   1f
-        move.w  #MAX_X, d1
-1:      move.w  d1, (a1)
+1:      move.w  #MIN_X, d2
+        move.w  #MAX_X, d3
+        bsr.s   clamp
+        move.w  d1, (a1)
         move.w  2(a1), d1
         btst    #11, d0                 | up
         bne.s   1f
@@ -578,14 +578,20 @@ move_player:
 1:      btst    #10, d0                 | down
         bne.s   1f
         addq.w  #SPEED, d1
-1:      cmpi.w  #MIN_Y, d1
-        bge.s   1f
-        move.w  #MIN_Y, d1
-1:      cmpi.w  #MAX_Y, d1
-        ble.s   1f
-        move.w  #MAX_Y, d1
-1:      move.w  d1, 2(a1)
+1:      move.w  #MIN_Y, d2
+        move.w  #MAX_Y, d3
+        bsr.s   clamp
+        move.w  d1, 2(a1)
         rts
+
+| d1 kept from d2 to d3.
+clamp:  cmp.w   d2, d1
+        bge.s   1f
+        move.w  d2, d1
+1:      cmp.w   d3, d1
+        ble.s   2f
+        move.w  d3, d1
+2:      rts
 
 vertical_blank:
         tst.w   VIDEO                   | status read
@@ -620,56 +626,39 @@ hex_digits:
 sound_buttons:
         .word   0x0010, 0x0020, 0x0040, 0x0080, 0x4000, 0x8000, 0
 
-| The lamps: button bit, cell offset in the row, two characters.
+| The lamps: button bit, column in the row, two characters.
+        .macro  lamp bit, column, characters
+        .word   \bit, 2 * \column
+        .ascii  "\characters"
+        .endm
 buttons:
-        .word   0x0800, 2 * 0
-        .ascii  "^ "
-        .word   0x0400, 2 * 2
-        .ascii  "\\ "
-        .word   0x0200, 2 * 4
-        .ascii  "[ "
-        .word   0x0100, 2 * 6
-        .ascii  "] "
-        .word   0x8000, 2 * 9
-        .ascii  "A "
-        .word   0x4000, 2 * 11
-        .ascii  "B "
-        .word   0x0080, 2 * 13
-        .ascii  "C "
-        .word   0x0040, 2 * 15
-        .ascii  "X "
-        .word   0x0020, 2 * 17
-        .ascii  "Y "
-        .word   0x0010, 2 * 19
-        .ascii  "Z "
-        .word   0x2000, 2 * 22
-        .ascii  "ST"
-        .word   0x1000, 2 * 25
-        .ascii  "SE"
+        lamp    0x0800, 0, "^ "
+        lamp    0x0400, 2, "\\ "
+        lamp    0x0200, 4, "[ "
+        lamp    0x0100, 6, "] "
+        lamp    0x8000, 9, "A "
+        lamp    0x4000, 11, "B "
+        lamp    0x0080, 13, "C "
+        lamp    0x0040, 15, "X "
+        lamp    0x0020, 17, "Y "
+        lamp    0x0010, 19, "Z "
+        lamp    0x2000, 22, "ST"
+        lamp    0x1000, 25, "SE"
 
 | The fixed texts: cell (row x 64 + column), colour, characters.
+        .macro  text row, column, colour, characters
+        .word   \row * 64 + \column, \colour
+        .asciz  "\characters"
+        .balign 2
+        .endm
 texts:
-        .word   1 * 64 + 10, ORANGE
-        .asciz  "ZORV DEMO CARTRIDGE"
-        .balign 2
-        .word   3 * 64 + 1, WHITE
-        .asciz  "P1"
-        .balign 2
-        .word   4 * 64 + 1, WHITE
-        .asciz  "P2"
-        .balign 2
-        .word   6 * 64 + 1, WHITE
-        .asciz  "SCORE"
-        .balign 2
-        .word   6 * 64 + 26, WHITE
-        .asciz  "BOOT"
-        .balign 2
-        .word   26 * 64 + 1, WHITE
-        .asciz  "A: SCORE +1     B C X Y Z: SOUNDS"
-        .balign 2
-        .word   27 * 64 + 1, WHITE
-        .asciz  "PAD: MOVE       SELECT+START: SCORE 0"
-        .balign 2
+        text    1, 10, ORANGE, "ZORV DEMO CARTRIDGE"
+        text    3, 1, WHITE, "P1"
+        text    4, 1, WHITE, "P2"
+        text    6, 1, WHITE, "SCORE"
+        text    6, 26, WHITE, "BOOT"
+        text    26, 1, WHITE, "A: SCORE +1     B C X Y Z: SOUNDS"
+        text    27, 1, WHITE, "PAD: MOVE       SELECT+START: SCORE 0"
         .word   0xFFFF
 
 | Coins: base x, base y, phase of the bob.

@@ -11,7 +11,8 @@
 ; 2 on channels 8-13, panned to the left and to the right):
 ;   0 coin (A)   1 boop (B)   2 noise burst (C)
 ;   3 C5 (X)     4 E5 (Y)     5 G5 (Z)
-; Each starts at full level and fades out through its envelope.
+; Each starts at full level, fades out through its envelope and then stops
+; its channel.
 
         .setcpu "65SC02"
 
@@ -138,8 +139,8 @@ setup:  sta chan
         lda #$B0                ; decay rate
         ldx decay,y
         jsr chanreg
-        lda #$C0                ; no sustain decay
-        ldx #0
+        lda #$C0                ; sustain: decaying, so that the channel
+        ldx #$0F                ; stops once the decay has reached silence
         jsr chanreg
         lda #$D0                ; fast decay down to silence
         ldx #$F0

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "images/demo/DemoLayout.h"
-#include "machine/InstallMedia.h"
 
 namespace qira::test {
 namespace {
@@ -26,28 +25,11 @@ constexpr std::uint16_t held(std::uint16_t buttons) { return static_cast<std::ui
 // frame on the game acts on the pad words in every frame.
 constexpr int kWarmUpFrames = 4;
 
-// The demo on the test BIOS set (boot BIOS, idle sound images, UMC6650
-// table), with the SRAM given (empty: a fresh 0xFF SRAM), cold-reset and
-// verified up to the cartridge's entry, then warmed up.
+// The demo on the test BIOS set with the SRAM given (empty: a fresh 0xFF
+// SRAM), booted as Load ROM boots it and warmed up.
 std::unique_ptr<session::MachineSession> bootDemo(const std::vector<std::uint8_t>& sram = {}) {
-    const std::vector<std::uint8_t> bios = loadImage("boot_bios");
-    const std::vector<std::uint8_t> cartridge = loadImage("demo_cart");
-    std::vector<std::uint8_t> sound = loadImage("bios_sound_idle");
-    sound.insert(sound.end(), sound.begin(), sound.end());
-    const std::vector<std::uint8_t> table = loadImage("bios_umc6650");
-    auto machine = std::make_unique<session::MachineSession>();
-    session::MediaImages images;
-    images.bios = bios;
-    images.cartridge = cartridge;
-    images.sram = sram;
-    images.soundImage = sound;
-    images.umc6650Table = table;
-    if (!session::installMedia(*machine, images)) return nullptr;
-    session::StepResult reset;
-    session::coldReset68000(reset, *machine);
-    session::ColdBootResult boot;
-    session::verifyColdBoot(boot, *machine, readBigEndian32(cartridge, 4));
-    if (reset.sessionFault != 0 || boot.outcome != 0) return nullptr;
+    auto machine = bootedOnTestBiosSet("demo_cart", sram);
+    if (!machine) return nullptr;
     for (int frame = 0; frame < kWarmUpFrames; ++frame) {
         session::FrameResult result;
         session::runFrame(result, *machine);
@@ -264,12 +246,7 @@ TEST(DemoCartridge, TheScoreAndTheBootCountSurviveARestartAndComeFromTheSave) {
     runFrames(*machine, 1, kReleased);
 
     // Restart: the same session cold-reset and booted again.
-    session::StepResult reset;
-    session::coldReset68000(reset, *machine);
-    ASSERT_EQ(reset.sessionFault, 0);
-    session::ColdBootResult boot;
-    session::verifyColdBoot(boot, *machine, 0x100);
-    ASSERT_EQ(boot.outcome, 0);
+    ASSERT_TRUE(coldBoot(*machine));
     runFrames(*machine, kWarmUpFrames, kReleased);
     EXPECT_EQ(workWord(*machine, demo::kWorkScore), 1235);
     EXPECT_EQ(workWord(*machine, demo::kWorkBoots), 9);
@@ -285,13 +262,16 @@ TEST(DemoCartridge, EveryButtonSoundsOnItsChannel) {
     EXPECT_EQ(machine->um6619.synth().state().activeMask, 0);
 
     audio.clear();
-    tap(*machine, held(kA), kReleased, &audio);
+    runFrames(*machine, 1, held(kA), kReleased, &audio);
+    EXPECT_EQ(machine->um6619.synth().state().activeMask, 0x0001);
     runFrames(*machine, 5, kReleased, kReleased, &audio);
     EXPECT_GT(peak(audio), 1000) << "the coin sound";
-    EXPECT_EQ(machine->um6619.synth().state().activeMask, 0x0001);
 
-    tap(*machine, held(kB | kC | kX | kY | kZ), held(kA | kB | kC | kX | kY | kZ));
+    runFrames(*machine, 1, held(kB | kC | kX | kY | kZ), held(kA | kB | kC | kX | kY | kZ));
     EXPECT_EQ(machine->um6619.synth().state().activeMask, 0x3F3F);
+    // Every sound fades out and stops its channel within a second.
+    runFrames(*machine, 60, kReleased);
+    EXPECT_EQ(machine->um6619.synth().state().activeMask, 0);
 }
 
 // The picture of a fixed run: a changed scene shows as a changed hash and a
