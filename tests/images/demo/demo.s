@@ -12,14 +12,16 @@
 | Controls, the same on both pads:
 |   up, down, left, right   move the player's ball, 2 pixels a frame
 |   A                       score + 1 (each new press) and the coin sound
-|   B, C, X, Y, Z           a sound each (the UM6619 channel of that button)
+|   B, C, X, Y, Z           a sound each
 |   Start with Select held  score back to 0
 | Player 1's sounds play on the left, player 2's on the right.
 |
 | Pads: the 65C02 program (sound.s) reads both pads through the controller
 | port at every vertical blank, posts the two words in sound RAM and raises
 | host attention; the level-6 handler here copies them to work RAM, and the
-| frame's work follows at once, inside the vertical blank.
+| frame's work follows at once, inside the vertical blank: the pad words to
+| the SRAM, what the last frame decided to the chip, the text layer and the
+| SRAM, then the game itself on the new pad words.
 |
 | Work RAM, 0xFC0000 + offset, every word big-endian:
 |   0x0000  frames: vertical blanks since the boot

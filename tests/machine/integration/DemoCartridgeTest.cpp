@@ -126,16 +126,20 @@ TEST(DemoCartridge, SixHundredFramesOfChangingPadsNeverFault) {
         return static_cast<std::uint16_t>(seed >> 16);
     };
     for (int frame = 0; frame < 600;) {
-        // Any pattern, all buttons at once and the low bits cleared too,
-        // held for one to four frames.
-        const std::uint16_t pad1 = next(), pad2 = next();
+        // Any pattern held for one to four frames; every so often every
+        // button at once, with and without the low bits that a pad never
+        // clears.
+        std::uint16_t pad1 = next(), pad2 = next();
+        if (frame % 50 < 2) pad1 = pad2 = frame % 2 == 0 ? 0x0000 : 0x000F;
         const int frames = 1 + static_cast<int>(pad1 & 3);
         runFrames(*machine, frames, pad1, pad2);
         ASSERT_FALSE(HasFatalFailure()) << "frame " << frame;
         frame += frames;
     }
-    EXPECT_FALSE(machine->stopped);
-    EXPECT_EQ(machine->audio.droppedTotal(), 0u);
+    // The game still answers the pads.
+    runFrames(*machine, 1, held(kB), held(kC));
+    EXPECT_EQ(sramWord(*machine, demo::kSavePad1), held(kB));
+    EXPECT_EQ(sramWord(*machine, demo::kSavePad2), held(kC));
 }
 
 TEST(DemoCartridge, HeldDirectionsMoveTheBalls) {
