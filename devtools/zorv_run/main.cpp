@@ -4,12 +4,14 @@
 // goes through the machine's own runFrame. Prints the frames, emulated and
 // wall seconds, frames per second and the ratio to real time, and the hashes
 // of every picture and of the whole audio stream; writes chosen frames as
-// PNG files and the audio as a WAV file.
+// PNG files and the audio as a WAV file. Pad words can be set from chosen
+// frames on.
 //
 // Exit status: 0 done, 1 bad command line, 2 the media or the cold boot
 // failed, 3 the session faulted or a frame passed the instruction limit,
 // 4 an output file could not be written.
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -36,10 +38,14 @@ using namespace qira;
 
 constexpr const char* kUsage =
     "usage: zorv_run (--bios DIR | --bios-68k FILE --sound1 FILE --sound2 FILE --umc6650 FILE) CARTRIDGE\n"
-    "                [--frames N] [--png N=FILE]... [--wav FILE]\n"
+    "                [--frames N] [--pads N=P1,P2]... [--png N=FILE]... [--wav FILE]\n"
     "  --bios DIR     the BIOS set: supracan.zip and umc6650.zip, or their member files\n"
     "  --bios-68k ... the four BIOS images one by one instead\n"
     "  --frames N     frames to run (default 600)\n"
+    "  --pads N=P1,P2 from frame N on, the pad words of players 1 and 2 (hexadecimal,\n"
+    "                 active low: FFFF = nothing held; A 8000, B 4000, C 0080, X 0040,\n"
+    "                 Y 0020, Z 0010, start 2000, select 1000, up 0800, down 0400,\n"
+    "                 left 0200, right 0100)\n"
     "  --png N=FILE   write frame N (1 is the first frame run) as a PNG file\n"
     "  --wav FILE     write the emulated audio as a 48 kHz stereo WAV file\n";
 
@@ -48,6 +54,7 @@ struct Options {
     std::string bios68k, sound1, sound2, umc6650;
     std::string cartridge;
     std::uint64_t frames = 600;
+    std::map<std::uint64_t, std::array<std::uint16_t, 2>> pads;
     std::map<std::uint64_t, std::string> pngs;
     std::string wav;
 };
@@ -58,6 +65,32 @@ bool parseCount(const char* text, std::uint64_t& value) {
     const unsigned long long parsed = std::strtoull(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return false;
     value = parsed;
+    return true;
+}
+
+bool parsePadWord(const std::string& text, std::uint16_t& word) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || text[0] == '-' || text[0] == '+' || parsed > 0xFFFF) {
+        return false;
+    }
+    word = static_cast<std::uint16_t>(parsed);
+    return true;
+}
+
+// "N=P1,P2": a frame number from 1 and two hexadecimal pad words.
+bool parsePads(const std::string& text, Options& options) {
+    const std::size_t at = text.find('=');
+    const std::size_t comma = text.find(',', at == std::string::npos ? 0 : at);
+    std::uint64_t frame = 0;
+    std::array<std::uint16_t, 2> words{};
+    if (at == std::string::npos || comma == std::string::npos || !parseCount(text.substr(0, at).c_str(), frame) ||
+        frame == 0 || !parsePadWord(text.substr(at + 1, comma - at - 1), words[0]) ||
+        !parsePadWord(text.substr(comma + 1), words[1])) {
+        return false;
+    }
+    options.pads[frame] = words;
     return true;
 }
 
@@ -82,6 +115,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
             if (!value(options.umc6650)) return false;
         } else if (arg == "--frames") {
             if (!hasValue || !parseCount(argv[++i], options.frames)) return false;
+        } else if (arg == "--pads") {
+            std::string pads;
+            if (!value(pads) || !parsePads(pads, options)) return false;
         } else if (arg == "--png") {
             std::string frameAndPath;
             if (!value(frameAndPath)) return false;
@@ -236,6 +272,9 @@ int main(int argc, char** argv) {
     int status = 0;
     std::uint64_t done = 0;
     while (done < options.frames) {
+        if (const auto pads = options.pads.find(done + 1); pads != options.pads.end()) {
+            machine->controllers = pads->second;
+        }
         const auto start = std::chrono::steady_clock::now();
         session::FrameResult result;
         session::runFrame(result, *machine);
