@@ -20,16 +20,12 @@
 #include "output/windows/Recorders.h"
 #include "output/windows/VideoPresenter.h"
 #include "shell/FrameClock.h"
+#include "shell/LoadRomFlow.h"
 #include "shell/Settings.h"
 #include "shell/VideoSnapshot.h"
 #include "shell/windows/PendingTools.h"
 
 namespace qira::shell {
-
-struct SessionDeleter {
-    void operator()(session::MachineSession* session) const { session::destroyMachineSession(session); }
-};
-using SessionPointer = std::unique_ptr<session::MachineSession, SessionDeleter>;
 
 struct AppPaths {
     std::wstring exeFolder;

@@ -1,0 +1,244 @@
+// Load ROM up to its commit, over in-memory files and a scripted host, with
+// the real loaders and a real machine.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MemoryMediaHost.h"
+#include "media/state/CartridgeSave.h"
+#include "shell/LoadRomFlow.h"
+#include "support/TestFiles.h"
+
+namespace qira::shell {
+namespace {
+
+const std::wstring kExe = L"C:\\Zorv";
+const std::wstring kBios = L"C:\\Zorv\\bios";
+const std::wstring kSave = L"C:\\Zorv\\save";
+
+class ScriptedHost : public LoadRomHost {
+public:
+    test::MemoryMediaHost files;
+    std::optional<std::wstring> choice = L"C:\\roms\\game.bin";
+    bool saveWorks = true;
+    bool cheatFileWorks = true;
+    std::vector<std::string> calls;
+    std::wstring initialFolder;
+
+    std::optional<std::wstring> chooseRomFile(const std::wstring& initial) override {
+        calls.push_back("dialog");
+        initialFolder = initial;
+        return choice;
+    }
+    bool isDirectory(const std::wstring& path) override { return files.folders.count(path) != 0; }
+    state::BiosSet loadBios() override {
+        calls.push_back("bios");
+        return state::loadBiosSet(files, kBios);
+    }
+    state::CartridgeImage loadRawCartridge(const std::wstring& path) override {
+        calls.push_back("bin");
+        return state::loadRawCartridge(files, path);
+    }
+    state::CartridgeImage loadZipCartridge(const std::wstring& path) override {
+        calls.push_back("zip");
+        return state::loadZipCartridge(files, path);
+    }
+    bool readCheatFile(const std::wstring& path) override {
+        calls.push_back("cheats " + std::string(path.begin(), path.end()));
+        return cheatFileWorks;
+    }
+    bool saveRunningCartridge(std::wstring& error) override {
+        calls.push_back("save running");
+        if (!saveWorks) error = L"disk full";
+        return saveWorks;
+    }
+    SramLoadResult readCartridgeSave(const std::wstring& gameId) override {
+        calls.push_back("read save");
+        return shell::readCartridgeSave(files, kExe, gameId);
+    }
+    std::wstring text(const wchar_t*, const wchar_t* english) override { return english; }
+};
+
+void installBios(ScriptedHost& host) {
+    host.files.folders.insert(kExe);
+    host.files.folders.insert(kSave);
+    host.files.folders.insert(kBios);
+    host.files.files[kBios + L"\\internal_68k.bin"] = test::loadImage("boot_bios");
+    host.files.files[kBios + L"\\internal_6502_1.bin"] = test::loadImage("bios_sound_idle");
+    host.files.files[kBios + L"\\internal_6502_2.bin"] = test::loadImage("bios_sound_idle");
+    host.files.files[kBios + L"\\umc6650.bin"] = test::loadImage("bios_umc6650");
+}
+
+LoadRomSettings settings(bool cheat = false) {
+    LoadRomSettings s;
+    s.cheat = cheat;
+    s.exeFolder = kExe;
+    s.saveFolder = kSave;
+    s.biosFolder = kBios;
+    return s;
+}
+
+struct Ready {
+    ScriptedHost host;
+    std::wstring savePath;
+};
+
+void withCartridge(ScriptedHost& host, const std::wstring& path = L"C:\\roms\\game.bin") {
+    installBios(host);
+    host.files.files[path] = test::loadImage("boot_cart");
+    host.choice = path;
+}
+
+std::wstring savePathOf(ScriptedHost& host, const std::wstring& path) {
+    const state::CartridgeImage cart = state::loadRawCartridge(host.files, path);
+    return kSave + L"\\" + state::digestToHex(cart.gameId) + L".sav";
+}
+
+TEST(LoadRomFlow, ACancelledDialogChangesNothing) {
+    ScriptedHost host;
+    host.choice.reset();
+    const LoadRomOutcome outcome = prepareRomLoad(host, settings());
+    EXPECT_EQ(outcome.kind, LoadRomOutcome::Kind::Cancelled);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"dialog"});
+    EXPECT_EQ(host.initialFolder, kExe);
+}
+
+TEST(LoadRomFlow, ASuccessfulLoadBootsAVerifiedSession) {
+    ScriptedHost host;
+    withCartridge(host, L"C:\\roms\\GAME.BIN");
+    host.files.folders.insert(L"C:\\roms");
+    LoadRomSettings s = settings();
+    s.lastRomDirectory = L"C:\\roms";
+    LoadRomOutcome outcome = prepareRomLoad(host, s);
+    ASSERT_EQ(outcome.kind, LoadRomOutcome::Kind::Ready) << std::string(outcome.failure.boxText.begin(), outcome.failure.boxText.end());
+    EXPECT_EQ(host.initialFolder, L"C:\\roms");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"dialog", "bios", "bin", "save running", "read save"}));
+    ASSERT_TRUE(outcome.game.session);
+    EXPECT_TRUE(outcome.game.session->coldResetDone);
+    EXPECT_EQ(outcome.game.gameId.size(), 64u);
+    EXPECT_EQ(outcome.game.romFolder, L"C:\\roms");
+    EXPECT_EQ(outcome.game.statusLine, L"Verified cold boot: GAME.BIN | Game ID " + outcome.game.gameId.substr(0, 16) + L"...");
+    // Without a save file the SRAM is all 0xFF.
+    for (std::uint8_t b : outcome.game.session->bus.sram) ASSERT_EQ(b, 0xFF);
+    EXPECT_TRUE(outcome.game.cheatFilePath.empty());
+}
+
+TEST(LoadRomFlow, ASaveFileIsRestoredAndTheCheatFileIsSoft) {
+    ScriptedHost host;
+    withCartridge(host, L"C:\\roms\\My: Game?.bin");
+    std::vector<std::uint8_t> save(32'768);
+    for (std::size_t i = 0; i < save.size(); ++i) save[i] = static_cast<std::uint8_t>(i * 7);
+    host.files.files[savePathOf(host, host.choice.value())] = save;
+    host.cheatFileWorks = false;
+    LoadRomOutcome outcome = prepareRomLoad(host, settings(true));
+    ASSERT_EQ(outcome.kind, LoadRomOutcome::Kind::Ready);
+    EXPECT_TRUE(std::equal(save.begin(), save.end(), outcome.game.session->bus.sram.begin()));
+    EXPECT_FALSE(outcome.game.session->bus.sramDirty);
+    EXPECT_EQ(outcome.game.gameDisplayName, L"My_ Game_");
+    EXPECT_EQ(outcome.game.cheatFilePath, kSave + L"\\My_ Game_.cht");
+    const std::wstring& line = outcome.game.statusLine;
+    EXPECT_NE(line.find(L" | cartridge save restored | .cht could not be loaded; using an empty cheat list"),
+              std::wstring::npos);
+}
+
+TEST(LoadRomFlow, EachFailureStopsAtItsStep) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedHost&)> setup;
+        int failure;
+        std::vector<std::string> calls;
+        const wchar_t* detail;
+    };
+    const std::vector<std::string> upToSave{"dialog", "bios", "bin", "save running"};
+    const std::vector<std::string> upToRead{"dialog", "bios", "bin", "save running", "read save"};
+    const Case cases[] = {
+        {"no BIOS", [](ScriptedHost& h) { h.files.files[L"C:\\roms\\game.bin"] = test::loadImage("boot_cart"); }, 1,
+         {"dialog", "bios"}, nullptr},
+        {"a .rom file", [](ScriptedHost& h) { withCartridge(h, L"C:\\roms\\game.rom"); }, 2, {"dialog", "bios"},
+         L"ROM not loaded: Only .bin and bounded .zip cartridge media are accepted."},
+        {"a relative path", [](ScriptedHost& h) { withCartridge(h, L"game.bin"); }, 2, {"dialog", "bios"},
+         L"ROM not loaded: The cartridge path must be absolute."},
+        {"the running game's save", [](ScriptedHost& h) { withCartridge(h); h.saveWorks = false; }, 4, upToSave,
+         L"disk full"},
+        {"a short save", [](ScriptedHost& h) {
+             withCartridge(h);
+             h.files.files[savePathOf(h, L"C:\\roms\\game.bin")] = std::vector<std::uint8_t>(32'767);
+         }, 5, upToRead, L"The cartridge save must contain exactly 32768 bytes."},
+        {"a long save", [](ScriptedHost& h) {
+             withCartridge(h);
+             h.files.files[savePathOf(h, L"C:\\roms\\game.bin")] = std::vector<std::uint8_t>(32'769);
+         }, 5, upToRead, L"The cartridge save must contain exactly 32768 bytes."},
+        {"a folder where the save goes", [](ScriptedHost& h) {
+             withCartridge(h);
+             h.files.folders.insert(savePathOf(h, L"C:\\roms\\game.bin"));
+         }, 5, upToRead, L"The cartridge save path is not a regular file."},
+        {"a BIOS that never completes the hand-over", [](ScriptedHost& h) {
+             withCartridge(h);
+             h.files.files[kBios + L"\\internal_68k.bin"] = test::loadImage("session_bios_low_only");
+         }, 9, upToRead, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost host;
+        c.setup(host);
+        const LoadRomOutcome outcome = prepareRomLoad(host, settings());
+        EXPECT_EQ(outcome.kind, LoadRomOutcome::Kind::Failed) << c.what;
+        EXPECT_EQ(outcome.failure.id, c.failure) << c.what;
+        EXPECT_EQ(host.calls, c.calls) << c.what;
+        EXPECT_FALSE(outcome.game.session) << c.what;
+        if (c.detail != nullptr) {
+            const std::wstring& shown = outcome.failure.statusLine + L"\n" + outcome.failure.boxText;
+            EXPECT_NE(shown.find(c.detail), std::wstring::npos) << c.what;
+        }
+    }
+}
+
+TEST(LoadRomFlow, MediaTheMachineRefusesAreNotInstalled) {
+    state::BiosSet bios;
+    bios.image68k.resize(4'095);
+    state::CartridgeImage cart;
+    EXPECT_EQ(buildVerifiedSession(bios, cart, SramImage{}).failure, 6);
+    bios.image68k.resize(4'096);
+    cart.image.resize(4'194'305);
+    const VerifiedSession v = buildVerifiedSession(bios, cart, SramImage{});
+    EXPECT_EQ(v.failure, 6);
+    EXPECT_FALSE(v.session);
+}
+
+TEST(LoadRomFlow, FileStemsAreMadeSafe) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"C:\\roms\\game.bin", L"game"},
+        {L"C:\\roms\\...bin", L"ID"},            // stem ".." gives the fallback
+        {L"C:\\roms\\name. . .zip", L"name"},
+        {L"C:\\roms\\. .zip", L"game"},           // nothing left
+        {L"C:\\roms\\a:b?c.bin", L"a_b_c"},
+        {L"C:\\roms\\tab\there.bin", L"tab_here"},
+        {L"C:\\roms\\con.bin", L"con_"},
+        {L"C:\\roms\\COM1.bin", L"COM1_"},
+        {L"C:\\roms\\lpt9.x.bin", L"lpt9.x_"},
+        {L"C:\\roms\\COM10.bin", L"COM10"},
+        {L"C:\\roms\\console.bin", L"console"},
+        {L"C:\\roms\\.bin", L"ID"},
+        {L"game", L"game"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sanitizeFileStem(c.path, L"ID"), c.expected) << std::wstring(c.path).size();
+}
+
+TEST(LoadRomFlow, AbsolutePaths) {
+    EXPECT_TRUE(isAbsoluteWindowsPath(L"C:\\a"));
+    EXPECT_TRUE(isAbsoluteWindowsPath(L"z:/a"));
+    EXPECT_TRUE(isAbsoluteWindowsPath(L"\\\\server\\share"));
+    EXPECT_TRUE(isAbsoluteWindowsPath(L"//server"));
+    EXPECT_FALSE(isAbsoluteWindowsPath(L"C:a"));
+    EXPECT_FALSE(isAbsoluteWindowsPath(L"\\a"));
+    EXPECT_FALSE(isAbsoluteWindowsPath(L"1:\\a"));
+    EXPECT_FALSE(isAbsoluteWindowsPath(L""));
+}
+
+}  // namespace
+}  // namespace qira::shell
