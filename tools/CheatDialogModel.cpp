@@ -68,20 +68,28 @@ std::u16string formatHexUpper(std::uint32_t value, unsigned digits) {
 }
 
 std::u16string cheatAddressLabel(std::uint16_t offset) {
-    return u"$" + formatHexUpper(kWorkRamBase + offset, 6);
+    std::u16string text(u"$");
+    text.append(formatHexUpper(kWorkRamBase + offset, 6));
+    return text;
 }
 
 std::u16string formatCandidateRow(std::uint16_t offset, std::uint32_t value, unsigned width) {
-    return cheatAddressLabel(offset) + u"    " + toUtf16Ascii(std::to_string(value)) + u"    (0x" +
-           formatHexUpper(value, 2 * width) + u")";
+    std::u16string text = cheatAddressLabel(offset);
+    text.append(u"    ").append(toUtf16Ascii(std::to_string(value)));
+    text.append(u"    (0x").append(formatHexUpper(value, 2 * width)).append(u")");
+    return text;
 }
 
 std::u16string formatCheatValueForEdit(std::uint32_t value, unsigned width) {
-    return u"0x" + formatHexUpper(value, 2 * width);
+    std::u16string text(u"0x");
+    text.append(formatHexUpper(value, 2 * width));
+    return text;
 }
 
 std::u16string formatSavedCheatRowTail(const CheatEntry& entry) {
-    return u"    " + cheatAddressLabel(entry.offset) + u" = " + formatCheatValueForEdit(entry.value, entry.width);
+    std::u16string text(u"    ");
+    text.append(cheatAddressLabel(entry.offset)).append(u" = ").append(formatCheatValueForEdit(entry.value, entry.width));
+    return text;
 }
 
 std::string defaultCheatName(std::uint16_t offset) {

@@ -110,6 +110,10 @@ inline constexpr TextPair kCheatFileKept{
     u"此遊戲的 .cht 檔存在但無法安全載入，因此會保持原檔不變；本次執行中的金手指變更只保留在記憶體中。\n",
     u"This game's .cht file exists but could not be loaded safely, so it is kept unchanged; cheat changes "
     u"stay in memory for this session only.\n"};
+// Lock all's status line, in place of the "not saved" remark: the guard's
+// reason follows.
+inline constexpr TextPair kLockAllCheatFileKept{u"；.cht 檔無法安全載入，已保持原檔不變：",
+                                                u"; the .cht file could not be loaded safely and was kept unchanged: "};
 inline constexpr TextPair kCheatFileKeptCaption{u"Zorv - .cht 保持不變", u"Zorv - .cht kept unchanged"};
 
 }  // namespace qira::tools

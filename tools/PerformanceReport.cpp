@@ -330,18 +330,11 @@ state::AtomicWriteResult writePerformanceDiagnostic(state::AtomicWriteHost& host
     if (!trace.active) {
         return {true, {}};
     }
-    std::string text;
-    try {
-        text = performanceReportText(trace, inputs);
-    } catch (const std::bad_alloc&) {
-        return {false, L"Performance diagnostic could not allocate its output buffer."};
-    } catch (const std::length_error&) {
-        return {false, L"Performance diagnostic output exceeded its safe size."};
-    } catch (...) {
-        return {false, L"Performance diagnostic could not be serialized."};
-    }
-    return state::writeFileAtomically(host, state::joinPath(saveFolder, std::wstring(kPerformanceReportFileName)),
-                                      reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return writeBuiltText(
+        host, state::joinPath(saveFolder, std::wstring(kPerformanceReportFileName)),
+        [&](std::string& text) { text = performanceReportText(trace, inputs); },
+        {L"Performance diagnostic could not allocate its output buffer.",
+         L"Performance diagnostic output exceeded its safe size.", L"Performance diagnostic could not be serialized."});
 }
 
 }  // namespace qira::tools

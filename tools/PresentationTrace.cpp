@@ -74,18 +74,9 @@ void recordTraceEvent(PresentationTrace& trace, std::uint8_t event, std::uint64_
     const bool presentEvent = event >= kTracePresentSubmit && event <= kTracePresentNotDisplayed;
     const bool outcomeEvent = event == kTracePresentSuccess || event == kTracePresentNotDisplayed;
     TraceRecord& record = trace.ring[(trace.start + trace.count) % kTraceCapacity];
+    record = sample;
     record.eventSequence = trace.nextSequence++;
-    record.qpc = sample.qpc;
-    record.guestFrame = sample.guestFrame;
     record.presentSequence = presentEvent ? presentSequence : 0;
-    record.submittedFrames = sample.submittedFrames;
-    record.presentedFrames = sample.presentedFrames;
-    record.audioReceivedFrames = sample.audioReceivedFrames;
-    record.audioPlayedFrames = sample.audioPlayedFrames;
-    record.audioDroppedFrames = sample.audioDroppedFrames;
-    record.audioUnderruns = sample.audioUnderruns;
-    record.audioRingQueuedFrames = sample.audioRingQueuedFrames;
-    record.audioDeviceQueuedFrames = sample.audioDeviceQueuedFrames;
     record.hresult = outcomeEvent ? hresult : 0;
     record.event = event;
     record.presentStatus = outcomeEvent ? presentStatus : kNoPresentStatus;
@@ -141,19 +132,14 @@ state::AtomicWriteResult writePresentationTrace(state::AtomicWriteHost& host, co
     if (!trace.active) {
         return {true, {}};
     }
-    std::string text;
-    try {
-        text.reserve(std::size_t{trace.count} * 180 + 256);
-        appendEventsCsv(text, trace);
-    } catch (const std::bad_alloc&) {
-        return {false, L"Presentation trace could not allocate its output buffer."};
-    } catch (const std::length_error&) {
-        return {false, L"Presentation trace output exceeded its safe size."};
-    } catch (...) {
-        return {false, L"Presentation trace could not be serialized."};
-    }
-    return state::writeFileAtomically(host, state::joinPath(saveFolder, std::wstring(kPresentationTraceFileName)),
-                                      reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return writeBuiltText(
+        host, state::joinPath(saveFolder, std::wstring(kPresentationTraceFileName)),
+        [&](std::string& text) {
+            text.reserve(std::size_t{trace.count} * 180 + 256);
+            appendEventsCsv(text, trace);
+        },
+        {L"Presentation trace could not allocate its output buffer.", L"Presentation trace output exceeded its safe size.",
+         L"Presentation trace could not be serialized."});
 }
 
 }  // namespace qira::tools

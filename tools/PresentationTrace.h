@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -66,19 +68,10 @@ struct PresentationTrace {
     bool active = false;
 };
 
-// What an event samples at the moment it is recorded.
-struct TraceSample {
-    std::uint64_t qpc = 0;  // 0 when the counter cannot be read
-    std::int64_t guestFrame = kNoGuestFrame;
-    std::uint64_t submittedFrames = 0;
-    std::uint64_t presentedFrames = 0;
-    std::uint64_t audioReceivedFrames = 0;
-    std::uint64_t audioPlayedFrames = 0;
-    std::uint64_t audioDroppedFrames = 0;
-    std::uint64_t audioUnderruns = 0;
-    std::uint32_t audioRingQueuedFrames = 0;
-    std::uint32_t audioDeviceQueuedFrames = 0;
-};
+// What an event samples at the moment it is recorded: the performance
+// counter (0 when it cannot be read), the guest frame and the presenter's and
+// audio output's counters. The other fields are the trace's own.
+using TraceSample = TraceRecord;
 
 // The session's video frame counter once its video timing has started;
 // kNoGuestFrame without a session or before that.
@@ -112,5 +105,29 @@ state::AtomicWriteResult writePresentationTrace(state::AtomicWriteHost& host, co
 // Shared by both files' writers.
 void appendUnsigned(std::string& out, std::uint64_t value);
 void appendSigned(std::string& out, std::int64_t value);
+
+// Texts of a writer whose text could not be built.
+struct TextBuildFailures {
+    const wchar_t* noMemory;
+    const wchar_t* tooLong;
+    const wchar_t* other;
+};
+// Builds a text with `build` and writes it atomically to `path`; a failure
+// to build (out of memory, a length error, anything else) gives its text.
+template <class Build>
+state::AtomicWriteResult writeBuiltText(state::AtomicWriteHost& host, const std::wstring& path, Build&& build,
+                                        const TextBuildFailures& failures) {
+    std::string text;
+    try {
+        build(text);
+    } catch (const std::bad_alloc&) {
+        return {false, failures.noMemory};
+    } catch (const std::length_error&) {
+        return {false, failures.tooLong};
+    } catch (...) {
+        return {false, failures.other};
+    }
+    return state::writeFileAtomically(host, path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
 
 }  // namespace qira::tools
