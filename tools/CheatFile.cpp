@@ -10,14 +10,10 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kRecordFields = 5;
 
-CheatFileLoadResult loadFailure(const wchar_t* message) {
-    CheatFileLoadResult result;
-    result.message = message;
-    return result;
-}
-
 CheatFileLoadResult loadFailure(std::wstring message) {
     CheatFileLoadResult result;
+    result.ok = false;
+    result.status = CheatFileStatus::Refused;
     result.message = std::move(message);
     return result;
 }
@@ -155,12 +151,8 @@ CheatFileLoadResult readCheatFile(state::MediaFileHost& host, const std::wstring
         return loadFailure(L"The cheat file path must be absolute.");
     }
     switch (host.probePath(path)) {
-    case state::PathKind::Absent: {
-        CheatFileLoadResult result;
-        result.ok = true;
-        result.status = CheatFileStatus::Absent;
-        return result;
-    }
+    case state::PathKind::Absent:
+        return {};
     case state::PathKind::Unreadable:
         return loadFailure(L"The cheat file could not be inspected.");
     case state::PathKind::Directory:

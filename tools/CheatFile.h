@@ -34,10 +34,11 @@ enum class CheatFileStatus : std::uint8_t {
     Refused,  // present (or not inspectable) but not loaded: `message` says why
 };
 
+// Before anything is read (cheats off): no entries, ok, nothing to protect.
 struct CheatFileLoadResult {
     std::vector<CheatEntry> entries;  // empty unless ok
-    bool ok = false;
-    CheatFileStatus status = CheatFileStatus::Refused;
+    bool ok = true;
+    CheatFileStatus status = CheatFileStatus::Absent;
     std::wstring message;  // English; empty on success
 };
 

@@ -253,6 +253,9 @@ TEST(CheatFileGuard, ARefusedFileIsKeptAndTheUserToldOnce) {
     EXPECT_EQ(textOf(h.files.files[kPath]), unknown);
     EXPECT_EQ(h.writer.writes, 0);
 
+    // Cheats off, nothing read: nothing to protect.
+    EXPECT_TRUE(maySaveCheatFile(guardAfterLoad(CheatFileLoadResult{})));
+
     // No file at load: saving creates it.
     Hosts fresh;
     CheatFileGuard open = guardAfterLoad(readCheatFile(fresh.files, kPath));
