@@ -124,9 +124,9 @@ unsigned widthFromSelection(int widthIndex) {
     return widthIndex == 0 ? 1 : widthIndex == 2 ? 4 : 2;
 }
 
-CheatSearchOutcome runCheatSearch(CheatSearch& search, CheatDialogMemory& memory, const std::uint8_t* workRam,
-                                  const CheatSearchRequest& request) {
-    if (workRam == nullptr) {
+CheatSearchOutcome runCheatSearch(CheatSearch& search, CheatDialogMemory& memory,
+                                  std::span<const std::uint8_t> workRam, const CheatSearchRequest& request) {
+    if (workRam.empty()) {
         return CheatSearchOutcome::NoSession;
     }
     const bool fuzzy = request.selections.mode == 1;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -87,11 +88,11 @@ enum class CheatSearchOutcome : std::uint8_t {
     BoundsCheck,         // warning kSearchBoundsCheck
     ModeOrWidthChanged,  // warning kSearchModeChanged
 };
-// `workRam` is the session's 64 KiB work RAM, null without a session.
-CheatSearchOutcome runCheatSearch(CheatSearch& search, CheatDialogMemory& memory, const std::uint8_t* workRam,
-                                  const CheatSearchRequest& request);
+// `workRam` is the session's 64 KiB work RAM, empty without a session.
+CheatSearchOutcome runCheatSearch(CheatSearch& search, CheatDialogMemory& memory,
+                                  std::span<const std::uint8_t> workRam, const CheatSearchRequest& request);
 
-// Texts of the dialog's own warnings and of the cheat-file guard.
+// Texts of the dialog's own warnings and of the cheat-file state.
 inline constexpr TextPair kCheatsCaption{u"Zorv - 金手指", u"Zorv - Cheats"};
 inline constexpr TextPair kSearchValueInvalid{
     u"請輸入可放入所選位元寬度的十進位數字，或使用 0x 開頭輸入十六進位。",
@@ -105,12 +106,12 @@ inline constexpr TextPair kCheatNameHasBreaks{u"金手指名稱不可包含定�
 inline constexpr TextPair kCheatNameTooLong{u"金手指名稱過長（最多 1024 位元組的 UTF-8）。",
                                             u"The cheat name is too long (at most 1024 bytes of UTF-8)."};
 // Shown once per game when the cheat file exists but could not be loaded;
-// the guard's (English) reason follows.
+// the file state's (English) reason follows.
 inline constexpr TextPair kCheatFileKept{
     u"此遊戲的 .cht 檔存在但無法安全載入，因此會保持原檔不變；本次執行中的金手指變更只保留在記憶體中。\n",
     u"This game's .cht file exists but could not be loaded safely, so it is kept unchanged; cheat changes "
     u"stay in memory for this session only.\n"};
-// Lock all's status line, in place of the "not saved" remark: the guard's
+// Lock all's status line, in place of the "not saved" remark: the file state's
 // reason follows.
 inline constexpr TextPair kLockAllCheatFileKept{u"；.cht 檔無法安全載入，已保持原檔不變：",
                                                 u"; the .cht file could not be loaded safely and was kept unchanged: "};

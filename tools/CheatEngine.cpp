@@ -31,6 +31,11 @@ bool keeps(std::uint8_t comparison, std::uint32_t current, std::uint32_t last, s
     }
 }
 
+// The part of a RAM span that counts as work RAM.
+std::span<const std::uint8_t> workRamPart(std::span<const std::uint8_t> ram) {
+    return ram.first(std::min(ram.size(), kWorkRamSize));
+}
+
 }  // namespace
 
 bool isCheatWidth(unsigned width) {
@@ -139,7 +144,7 @@ WorkRamTarget workRamOf(session::MachineSession* session) {
         return {};
     }
     static_assert(sizeof session->bus.workRam == kWorkRamSize);
-    return {session->bus.workRam.data(), session->machineLoaded, session->bus.cartridgePresent};
+    return {session->bus.workRam, session->machineLoaded, session->bus.cartridgePresent};
 }
 
 bool writeCheatToWorkRam(const CheatEntry& entry, const WorkRamTarget& ram) {
@@ -147,16 +152,16 @@ bool writeCheatToWorkRam(const CheatEntry& entry, const WorkRamTarget& ram) {
     if (!validateCheatEntry(entry) || !encodeBigEndianValue(bytes.data(), entry.width, entry.value)) {
         return false;
     }
-    if (ram.bytes == nullptr || !ram.machineLoaded || !ram.cartridgePresent ||
-        std::size_t{entry.offset} + entry.width > kWorkRamSize) {
+    if (!ram.machineLoaded || !ram.cartridgePresent ||
+        std::size_t{entry.offset} + entry.width > std::min(ram.bytes.size(), kWorkRamSize)) {
         return false;
     }
-    std::copy_n(bytes.begin(), entry.width, ram.bytes + entry.offset);
+    std::copy_n(bytes.begin(), entry.width, ram.bytes.begin() + entry.offset);
     return true;
 }
 
 void applyLockedCheats(const std::vector<CheatEntry>& cheats, bool cheatSetting, const WorkRamTarget& ram) {
-    if (!cheatSetting || ram.bytes == nullptr) {
+    if (!cheatSetting || ram.bytes.empty()) {
         return;
     }
     for (const CheatEntry& entry : cheats) {
@@ -194,15 +199,17 @@ CheatInsert insertCheat(std::vector<CheatEntry>& cheats, const CheatEntry& entry
     return CheatInsert::Appended;
 }
 
-bool CheatSearch::start(const std::uint8_t* workRam, std::uint8_t searchWidth, bool fuzzy, std::uint32_t value) {
-    if (workRam == nullptr || !isCheatWidth(searchWidth)) {
+bool CheatSearch::start(std::span<const std::uint8_t> workRam, std::uint8_t searchWidth, bool fuzzy,
+                        std::uint32_t value) {
+    const std::span<const std::uint8_t> ram = workRamPart(workRam);
+    if (ram.empty() || !isCheatWidth(searchWidth)) {
         return false;
     }
     std::vector<SearchCandidate> found;
     const std::size_t step = searchWidth == 1 ? 1 : 2;
     found.reserve(kWorkRamSize / step);
-    for (std::size_t offset = 0; offset + searchWidth <= kWorkRamSize; offset += step) {
-        const std::uint32_t current = *readWorkRamValue(workRam, kWorkRamSize, offset, searchWidth);
+    for (std::size_t offset = 0; offset + searchWidth <= ram.size(); offset += step) {
+        const std::uint32_t current = *readWorkRamValue(ram.data(), ram.size(), offset, searchWidth);
         if (fuzzy || current == value) {
             found.push_back({static_cast<std::uint16_t>(offset), current});
         }
@@ -213,8 +220,9 @@ bool CheatSearch::start(const std::uint8_t* workRam, std::uint8_t searchWidth, b
     return true;
 }
 
-bool CheatSearch::refine(const std::uint8_t* workRam, std::uint8_t comparison, std::uint32_t value) {
-    if (!active || workRam == nullptr) {
+bool CheatSearch::refine(std::span<const std::uint8_t> workRam, std::uint8_t comparison, std::uint32_t value) {
+    const std::span<const std::uint8_t> ram = workRamPart(workRam);
+    if (!active) {
         return false;
     }
     if (comparison == kCompareEqual && !valueFitsWidth(value, width)) {
@@ -222,7 +230,7 @@ bool CheatSearch::refine(const std::uint8_t* workRam, std::uint8_t comparison, s
     }
     std::size_t kept = 0;
     for (const SearchCandidate& candidate : candidates) {
-        const std::optional<std::uint32_t> current = readWorkRamValue(workRam, kWorkRamSize, candidate.offset, width);
+        const std::optional<std::uint32_t> current = readWorkRamValue(ram.data(), ram.size(), candidate.offset, width);
         if (current && keeps(comparison, *current, candidate.lastValue, value)) {
             candidates[kept++] = {candidate.offset, *current};
         }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +62,9 @@ std::string sanitizeCheatName(std::string_view text);
 
 // The work RAM cheats are written into, with the two flags that must both be
 // set for a write: the session's machine-loaded flag and the bus's
-// cartridge-present flag. `bytes` is null when there is no session.
+// cartridge-present flag. `bytes` is empty when there is no session.
 struct WorkRamTarget {
-    std::uint8_t* bytes = nullptr;  // kWorkRamSize bytes
+    std::span<std::uint8_t> bytes;  // the 64 KiB work RAM
     bool machineLoaded = false;
     bool cartridgePresent = false;
 };
@@ -114,14 +115,14 @@ struct CheatSearch {
     // A new search over the 64 KiB work RAM: offsets step by 1 for width 1
     // and by 2 for widths 2 and 4 while the value lies inside; every offset
     // (fuzzy) or those holding `value` (exact). Becomes active. False, with
-    // the search untouched, for a width other than 1, 2 or 4.
-    bool start(const std::uint8_t* workRam, std::uint8_t searchWidth, bool fuzzy, std::uint32_t value);
+    // the search untouched, for a width other than 1, 2 or 4 or no RAM.
+    bool start(std::span<const std::uint8_t> workRam, std::uint8_t searchWidth, bool fuzzy, std::uint32_t value);
 
     // Keeps the candidates that pass the comparison (each against its last
     // value, or against `value` for kCompareEqual); survivors take their
     // current value. False when inactive, or for kCompareEqual with a value
     // that does not fit the width (candidates untouched).
-    bool refine(const std::uint8_t* workRam, std::uint8_t comparison, std::uint32_t value);
+    bool refine(std::span<const std::uint8_t> workRam, std::uint8_t comparison, std::uint32_t value);
 
     // Load ROM and restart: no candidates, inactive; the width stays.
     void clear();

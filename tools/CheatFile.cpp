@@ -186,30 +186,30 @@ std::wstring cheatFilePathFor(const std::wstring& saveFolder, const std::wstring
     return state::joinPath(saveFolder, stem + L".cht");
 }
 
-CheatFileGuard guardAfterLoad(const CheatFileLoadResult& load) {
-    CheatFileGuard guard;
+CheatFileState cheatFileStateAfterLoad(const CheatFileLoadResult& load) {
+    CheatFileState fileState;
     if (!load.ok) {
-        guard.protectedFile = true;
-        guard.reason = load.message;
+        fileState.protectedFile = true;
+        fileState.reason = load.message;
     }
-    return guard;
+    return fileState;
 }
 
-bool maySaveCheatFile(const CheatFileGuard& guard) {
-    return !guard.protectedFile;
+bool maySaveCheatFile(const CheatFileState& fileState) {
+    return !fileState.protectedFile;
 }
 
-CheatSaveResult saveCheatList(state::AtomicWriteHost& host, CheatFileGuard& guard, bool cheatSetting,
+CheatSaveResult saveCheatList(state::AtomicWriteHost& host, CheatFileState& fileState, bool cheatSetting,
                               bool cheatsEnabled, const std::wstring& path, const std::vector<CheatEntry>& entries) {
     if (!cheatSetting || !cheatsEnabled || path.empty()) {
         return {CheatSaveOutcome::Failed, std::wstring(kCheatFileUnavailable)};
     }
-    if (!maySaveCheatFile(guard)) {
-        if (guard.told) {
-            return {CheatSaveOutcome::KeptTold, guard.reason};
+    if (!maySaveCheatFile(fileState)) {
+        if (fileState.told) {
+            return {CheatSaveOutcome::KeptTold, fileState.reason};
         }
-        guard.told = true;
-        return {CheatSaveOutcome::KeptTellNow, guard.reason};
+        fileState.told = true;
+        return {CheatSaveOutcome::KeptTellNow, fileState.reason};
     }
     const CheatFileWriteResult written = writeCheatFile(host, path, entries);
     if (!written.ok) {

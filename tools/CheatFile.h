@@ -7,7 +7,7 @@
 // through the atomic writer.
 //
 // A file that exists but cannot be loaded is never overwritten during the
-// session: CheatFileGuard remembers why, and saveCheatList keeps the file
+// session: CheatFileState remembers why, and saveCheatList keeps the file
 // and says so once.
 
 #include <cstdint>
@@ -68,14 +68,14 @@ std::wstring cheatFilePathFor(const std::wstring& saveFolder, const std::wstring
 
 // Kept with the cheat list for the current game (set by Load ROM from its
 // read; restart keeps it).
-struct CheatFileGuard {
+struct CheatFileState {
     bool protectedFile = false;  // the file must not be overwritten
     std::wstring reason;         // English: why it could not be loaded
     bool told = false;           // the user was told once
 };
-CheatFileGuard guardAfterLoad(const CheatFileLoadResult& load);
+CheatFileState cheatFileStateAfterLoad(const CheatFileLoadResult& load);
 // True when a save may write the file.
-bool maySaveCheatFile(const CheatFileGuard& guard);
+bool maySaveCheatFile(const CheatFileState& fileState);
 
 enum class CheatSaveOutcome : std::uint8_t {
     Saved,
@@ -85,14 +85,14 @@ enum class CheatSaveOutcome : std::uint8_t {
 };
 struct CheatSaveResult {
     CheatSaveOutcome outcome = CheatSaveOutcome::Failed;
-    std::wstring detail;  // English; for KeptTellNow the guard's reason
+    std::wstring detail;  // English; for KeptTellNow the file state's reason
 };
 
 inline constexpr std::wstring_view kCheatFileUnavailable = L"The per-game cheat directory or file is unavailable.";
 
 // Saves the list when the cheat setting is on, cheats are enabled for the
-// run and the path is known, unless the guard protects the file.
-CheatSaveResult saveCheatList(state::AtomicWriteHost& host, CheatFileGuard& guard, bool cheatSetting,
+// run and the path is known, unless the file state protects the file.
+CheatSaveResult saveCheatList(state::AtomicWriteHost& host, CheatFileState& fileState, bool cheatSetting,
                               bool cheatsEnabled, const std::wstring& path, const std::vector<CheatEntry>& entries);
 
 }  // namespace qira::tools

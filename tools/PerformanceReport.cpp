@@ -209,7 +209,7 @@ std::vector<SecondStats> buildSecondStats(const PresentationTrace& trace, std::u
             }
             renderStart.clear();
             break;
-        case kTracePresentationClockReanchor:
+        case kTraceClockReanchor:
             ++row.deadlineMisses;
             break;
         case kTracePresentSubmit:

@@ -25,7 +25,7 @@ enum TraceEvent : std::uint8_t {
     kTraceEmulateBegin = 1,
     kTraceEmulateEnd = 2,
     kTraceRenderComplete = 3,
-    kTracePresentationClockReanchor = 4,
+    kTraceClockReanchor = 4,
     kTracePresentSubmit = 5,
     kTracePresentSuccess = 6,
     kTracePresentNotDisplayed = 7,

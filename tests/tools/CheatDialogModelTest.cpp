@@ -51,7 +51,7 @@ struct Dialog {
     CheatDialogMemory memory;
 
     CheatSearchOutcome run(bool newSearch, int mode, int width, int format, int compare, std::u16string_view text) {
-        return runCheatSearch(search, memory, ram.data(), {newSearch, {mode, width, format, compare}, text});
+        return runCheatSearch(search, memory, ram, {newSearch, {mode, width, format, compare}, text});
     }
 };
 
@@ -92,7 +92,7 @@ TEST(DialogSearch, ExactSearchesAndTheirWarningsInOrder) {
     EXPECT_EQ(d.search.candidates, (std::vector<SearchCandidate>{{0x0100, 0x1235}}));
 
     Dialog none;
-    EXPECT_EQ(runCheatSearch(none.search, none.memory, nullptr, {true, {}, u"1"}), CheatSearchOutcome::NoSession);
+    EXPECT_EQ(runCheatSearch(none.search, none.memory, {}, {true, {}, u"1"}), CheatSearchOutcome::NoSession);
 }
 
 TEST(DialogSearch, FuzzyRefineRemembersTheComparison) {

@@ -105,44 +105,44 @@ TEST(CheatSearch, NewSearchAndRefineFollowTheChangingRam) {
     ram[0x0031] = 0x12;
 
     CheatSearch search;
-    ASSERT_TRUE(search.start(ram.data(), 2, false, 0x12));
+    ASSERT_TRUE(search.start(ram, 2, false, 0x12));
     EXPECT_TRUE(search.active);
     EXPECT_EQ(search.candidates, (std::vector<SearchCandidate>{{0x0010, 0x12}, {0x0030, 0x12}}));
 
     // The game moves on: one candidate keeps 0x12, the other becomes 0x13.
     ram[0x0031] = 0x13;
-    ASSERT_TRUE(search.refine(ram.data(), kCompareEqual, 0x12));
+    ASSERT_TRUE(search.refine(ram, kCompareEqual, 0x12));
     EXPECT_EQ(search.candidates, (std::vector<SearchCandidate>{{0x0010, 0x12}}));
     // A value too wide for the search width is refused with the candidates kept.
-    EXPECT_FALSE(search.refine(ram.data(), kCompareEqual, 0x10000));
+    EXPECT_FALSE(search.refine(ram, kCompareEqual, 0x10000));
     EXPECT_EQ(search.candidates.size(), 1u);
 
     // Fuzzy: every width-1 offset, then changed/unchanged/increased/decreased.
     ram.fill(0x80);
-    ASSERT_TRUE(search.start(ram.data(), 1, true, 0));
+    ASSERT_TRUE(search.start(ram, 1, true, 0));
     EXPECT_EQ(search.candidates.size(), 65'536u);
     ram[5] = 0x81;  // increased
     ram[6] = 0x7F;  // decreased
     ram[7] = 0x00;  // decreased (unsigned)
-    ASSERT_TRUE(search.refine(ram.data(), kCompareChanged, 0));
+    ASSERT_TRUE(search.refine(ram, kCompareChanged, 0));
     EXPECT_EQ(search.candidates, (std::vector<SearchCandidate>{{5, 0x81}, {6, 0x7F}, {7, 0x00}}));
     ram[5] = 0xFF;
     ram[6] = 0x80;
     ram[7] = 0x00;
     CheatSearch copy = search;
-    ASSERT_TRUE(copy.refine(ram.data(), kCompareIncreased, 0));
+    ASSERT_TRUE(copy.refine(ram, kCompareIncreased, 0));
     EXPECT_EQ(copy.candidates, (std::vector<SearchCandidate>{{5, 0xFF}, {6, 0x80}}));
     copy = search;
-    ASSERT_TRUE(copy.refine(ram.data(), kCompareUnchanged, 0));
+    ASSERT_TRUE(copy.refine(ram, kCompareUnchanged, 0));
     EXPECT_EQ(copy.candidates, (std::vector<SearchCandidate>{{7, 0x00}}));
     ram[5] = 0x10;
-    ASSERT_TRUE(search.refine(ram.data(), kCompareDecreased, 0));
+    ASSERT_TRUE(search.refine(ram, kCompareDecreased, 0));
     EXPECT_EQ(search.candidates, (std::vector<SearchCandidate>{{5, 0x10}}));  // 0x81 -> 0x10
 
     // Widths 2 and 4 step by two while the value fits: 32,768 and 32,767.
-    ASSERT_TRUE(search.start(ram.data(), 2, true, 0));
+    ASSERT_TRUE(search.start(ram, 2, true, 0));
     EXPECT_EQ(search.candidates.size(), 32'768u);
-    ASSERT_TRUE(search.start(ram.data(), 4, true, 0));
+    ASSERT_TRUE(search.start(ram, 4, true, 0));
     EXPECT_EQ(search.candidates.size(), 32'767u);
     EXPECT_EQ(search.candidates.back().offset, 0xFFFC);
 
@@ -150,7 +150,7 @@ TEST(CheatSearch, NewSearchAndRefineFollowTheChangingRam) {
     EXPECT_FALSE(search.active);
     EXPECT_TRUE(search.candidates.empty());
     EXPECT_EQ(search.width, 4);
-    EXPECT_FALSE(search.refine(ram.data(), kCompareChanged, 0));  // inactive
+    EXPECT_FALSE(search.refine(ram, kCompareChanged, 0));  // inactive
 }
 
 TEST(LockedCheats, WrittenOncePerFrameInListOrderOnlyWhenAllowed) {
@@ -162,7 +162,7 @@ TEST(LockedCheats, WrittenOncePerFrameInListOrderOnlyWhenAllowed) {
         {0x0030, 1, 0x1FF, 1, "too wide: skipped"},
         {0xFFFC, 4, 0xDEADBEEF, 1, "last four bytes"},
     };
-    const WorkRamTarget target{ram.data(), true, true};
+    const WorkRamTarget target{ram, true, true};
 
     // A frame: the game wrote its own values, then the locked cheats win.
     ram[0x0010] = 0x99;
@@ -181,14 +181,23 @@ TEST(LockedCheats, WrittenOncePerFrameInListOrderOnlyWhenAllowed) {
         WorkRamTarget target;
     };
     const Gate gates[] = {{false, target},
-                          {true, {ram.data(), false, true}},
-                          {true, {ram.data(), true, false}},
+                          {true, {ram, false, true}},
+                          {true, {ram, true, false}},
                           {true, {}}};
     for (const Gate& gate : gates) {
         ram[0x0010] = 0x77;
         applyLockedCheats(cheats, gate.setting, gate.target);
         EXPECT_EQ(ram[0x0010], 0x77);
     }
+
+    // A shorter span than work RAM is never written or read past its end.
+    std::array<std::uint8_t, 16> small{};
+    EXPECT_FALSE(writeCheatToWorkRam({0x000F, 2, 1, 1, ""}, {small, true, true}));
+    EXPECT_TRUE(writeCheatToWorkRam({0x000E, 2, 0x0102, 1, ""}, {small, true, true}));
+    EXPECT_EQ(small[15], 0x02);
+    CheatSearch search;
+    ASSERT_TRUE(search.start(small, 2, true, 0));
+    EXPECT_EQ(search.candidates.size(), 8u);
 }
 
 TEST(LockedCheats, InsertReplacesTheSameOffsetAndWidthAndStopsAtTheLimit) {
@@ -209,7 +218,7 @@ TEST(LockedCheats, InsertReplacesTheSameOffsetAndWidthAndStopsAtTheLimit) {
     // Lock all: every entry locked, the writable ones written and counted.
     WorkRam ram{};
     std::vector<CheatEntry> three{{0, 1, 1, 1, "a"}, {1, 1, 2, 0, "b"}, {2, 1, 0x100, 0, "bad"}};
-    EXPECT_EQ(lockAllCheats(three, {ram.data(), true, true}), 2u);
+    EXPECT_EQ(lockAllCheats(three, {ram, true, true}), 2u);
     EXPECT_TRUE(three[1].locked == 1 && three[2].locked == 1);
     EXPECT_EQ(ram[1], 2);
     EXPECT_EQ(lockAllCheats(three, {}), 0u);

@@ -1,7 +1,7 @@
 // The per-game cheat file: its text read line by line (header, comments,
 // records skipped or replaced, CRLF, the byte-order mark, the line, size and
 // count limits), the text written, both through the in-memory hosts, and
-// the guard that keeps a file that could not be loaded.
+// the file state that keeps a file that could not be loaded.
 
 #include <gtest/gtest.h>
 
@@ -235,30 +235,30 @@ TEST(CheatFile, WriteFailuresLeaveThePreviousFile) {
     EXPECT_EQ(h.writer.writes, 0);
 }
 
-TEST(CheatFileGuard, ARefusedFileIsKeptAndTheUserToldOnce) {
+TEST(CheatFileProtection, ARefusedFileIsKeptAndTheUserToldOnce) {
     Hosts h;
     const std::string unknown = "ZORV_CHT_9\nfc0010\t1\t01\t1\tfrom a newer version\n";
     h.files.files[kPath] = bytesOf(unknown);
     const CheatFileLoadResult load = readCheatFile(h.files, kPath);
-    CheatFileGuard guard = guardAfterLoad(load);
-    EXPECT_TRUE(guard.protectedFile);
-    EXPECT_FALSE(maySaveCheatFile(guard));
-    EXPECT_EQ(guard.reason, L"The cheat file header is invalid.");
+    CheatFileState fileState = cheatFileStateAfterLoad(load);
+    EXPECT_TRUE(fileState.protectedFile);
+    EXPECT_FALSE(maySaveCheatFile(fileState));
+    EXPECT_EQ(fileState.reason, L"The cheat file header is invalid.");
 
     const std::vector<CheatEntry> list{{0x0010, 1, 2, 1, "added"}};
-    const CheatSaveResult first = saveCheatList(h.writer, guard, true, true, kPath, list);
+    const CheatSaveResult first = saveCheatList(h.writer, fileState, true, true, kPath, list);
     EXPECT_EQ(first.outcome, CheatSaveOutcome::KeptTellNow);
     EXPECT_EQ(first.detail, L"The cheat file header is invalid.");
-    EXPECT_EQ(saveCheatList(h.writer, guard, true, true, kPath, list).outcome, CheatSaveOutcome::KeptTold);
+    EXPECT_EQ(saveCheatList(h.writer, fileState, true, true, kPath, list).outcome, CheatSaveOutcome::KeptTold);
     EXPECT_EQ(textOf(h.files.files[kPath]), unknown);
     EXPECT_EQ(h.writer.writes, 0);
 
     // Cheats off, nothing read: nothing to protect.
-    EXPECT_TRUE(maySaveCheatFile(guardAfterLoad(CheatFileLoadResult{})));
+    EXPECT_TRUE(maySaveCheatFile(cheatFileStateAfterLoad(CheatFileLoadResult{})));
 
     // No file at load: saving creates it.
     Hosts fresh;
-    CheatFileGuard open = guardAfterLoad(readCheatFile(fresh.files, kPath));
+    CheatFileState open = cheatFileStateAfterLoad(readCheatFile(fresh.files, kPath));
     EXPECT_TRUE(maySaveCheatFile(open));
     EXPECT_EQ(saveCheatList(fresh.writer, open, true, true, kPath, list).outcome, CheatSaveOutcome::Saved);
     EXPECT_EQ(readCheatFile(fresh.files, kPath).entries, list);

@@ -155,7 +155,7 @@ TEST(PerformanceReport, GoldenReportOfASmallTrace) {
     r.sample.audioUnderruns = 1;
     r.sample.audioRingQueuedFrames = 0;
     r.sample.audioDeviceQueuedFrames = 0;
-    r.event(2100, kTracePresentationClockReanchor);  // second 1
+    r.event(2100, kTraceClockReanchor);  // second 1
     r.event(2101, kTraceEmulateBegin);
     r.sample.guestFrame = 12;
     r.event(2110, kTraceEmulateEnd);
