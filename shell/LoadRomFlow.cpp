@@ -1,12 +1,12 @@
 #include "shell/LoadRomFlow.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <new>
 #include <stdexcept>
 
 #include "machine/InstallMedia.h"
 #include "media/state/CartridgeSave.h"
+#include "shell/FileStem.h"
 
 namespace qira::shell {
 
@@ -22,19 +22,6 @@ std::wstring lastComponent(const std::wstring& path) {
 std::wstring parentFolder(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
-}
-
-bool isReservedDeviceName(const std::wstring& stem) {
-    // The part before the first dot names the device: "CON.txt" is CON.
-    std::wstring base = stem.substr(0, stem.find(L'.'));
-    while (!base.empty() && base.back() == L' ') base.pop_back();
-    std::wstring upper;
-    for (wchar_t c : base) upper.push_back(static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))));
-    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL") return true;
-    if (upper.size() == 4 && (upper.compare(0, 3, L"COM") == 0 || upper.compare(0, 3, L"LPT") == 0)) {
-        return upper[3] >= L'1' && upper[3] <= L'9';
-    }
-    return false;
 }
 
 LoadRomFailure failure(LoadRomHost& host, int id, std::wstring detail = {}) {
@@ -139,23 +126,6 @@ bool isAbsoluteWindowsPath(const std::wstring& path) {
         return true;
     }
     return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
-}
-
-std::wstring sanitizeFileStem(const std::wstring& path, const std::wstring& fallback) {
-    const std::wstring name = lastComponent(path);
-    const std::size_t dot = name.find_last_of(L'.');
-    std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
-    if (stem.empty() || stem == L"." || stem == L"..") stem = fallback;
-    for (wchar_t& c : stem) {
-        if (c < 0x20 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'/' || c == L'\\' || c == L'|' ||
-            c == L'?' || c == L'*') {
-            c = L'_';
-        }
-    }
-    while (!stem.empty() && (stem.back() == L'.' || stem.back() == L' ')) stem.pop_back();
-    if (stem.empty()) return L"game";
-    if (isReservedDeviceName(stem)) stem += L'_';
-    return stem;
 }
 
 SramLoadResult readCartridgeSave(state::MediaFileHost& files, const std::wstring& folder, const std::wstring& gameId) {

@@ -38,13 +38,6 @@ struct SramLoadResult {
 // leaves 32,768 bytes of 0xFF.
 SramLoadResult readCartridgeSave(state::MediaFileHost& files, const std::wstring& folder, const std::wstring& gameId);
 
-// The stem of the path's last component made safe as a file name: control
-// characters and < > : " / \ | ? * become "_", trailing dots and blanks are
-// cut, and the reserved device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9)
-// get a "_" appended. The fallback stands for an empty, "." or ".." stem;
-// "game" for nothing left.
-std::wstring sanitizeFileStem(const std::wstring& path, const std::wstring& fallback);
-
 // True for "X:\..." or "\\..." (either separator).
 bool isAbsoluteWindowsPath(const std::wstring& path);
 

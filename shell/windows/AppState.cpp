@@ -45,10 +45,10 @@ void destroyAppState(AppState& app) {
     app.gameDisplayName.clear();
     app.cheatFilePath.clear();
     app.cheats.clear();
-    app.cheatSearch = {};
+    app.cheatSearch.clear();
     app.settings.lastRomDirectory.clear();
     app.paths = {};
-    app.trace = {};
+    app.trace = tools::PresentationTrace{};
     app.presenter.releaseAll();
     app.presenter.window = nullptr;
     app.presenter.clientWidth = 0;

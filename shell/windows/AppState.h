@@ -23,7 +23,10 @@
 #include "shell/LoadRomFlow.h"
 #include "shell/Settings.h"
 #include "shell/VideoSnapshot.h"
-#include "shell/windows/PendingTools.h"
+#include "tools/CheatDialogModel.h"
+#include "tools/CheatEngine.h"
+#include "tools/CheatFile.h"
+#include "tools/PresentationTrace.h"
 
 namespace qira::shell {
 
@@ -33,14 +36,6 @@ struct AppPaths {
     std::wstring saveFolder;
     std::wstring iniPath;        // Zorv.ini
     std::wstring legacyIniPath;  // qira.ini
-};
-
-// The four choices the cheat manager dialog remembers between openings.
-struct CheatDialogMemory {
-    std::uint8_t searchMode = 0;
-    std::uint8_t width = 2;
-    std::uint8_t format = 0;
-    std::uint8_t reserved = 1;
 };
 
 using XInputGetStateFn = DWORD(WINAPI*)(DWORD, void*);
@@ -69,7 +64,7 @@ struct AppState {
     std::vector<tools::CheatEntry> cheats;
     std::wstring cheatFilePath;
     std::wstring gameDisplayName;
-    CheatDialogMemory cheatDialogMemory;
+    tools::CheatDialogMemory cheatDialogMemory;
     tools::CheatFileState cheatFileState;
     bool cheatsEnabled = false;
     std::wstring statusText;

@@ -48,13 +48,6 @@ private:
     AppState& app_;
 };
 
-void writeCheatsIntoWorkRam(AppState& app) {
-    if (!app.settings.cheat || !app.session) return;
-    session::MachineSession& s = *app.session;
-    tools::applyLockedCheats(s.bus.workRam.data(), s.bus.workRam.size(), app.cheats, s.machineLoaded,
-                             s.bus.cartridgePresent);
-}
-
 void recordFrame(AppState& app) {
     if (!app.session || frameLengthTicks(app.session->videoTiming) == 0) {
         stopRecordingAfterFailure(app, {false, {}, L"The emulated video timing is unavailable."});
@@ -86,7 +79,7 @@ bool runEmulatedFrame(AppState& app) {
     if (result.outcome == session::kFrameCompleted) {
         recordTraceEvent(app, tools::kTraceEmulateEnd, 0, 255, 0);
         ++app.fpsFrameCount;
-        writeCheatsIntoWorkRam(app);
+        tools::applyLockedCheats(app.cheats, app.settings.cheat, tools::workRamOf(app.session.get()));
         AudioSink sink(app);
         handOffFrameAudio(*app.session, app.fullSpeed, app.settings.fullSpeedMute, app.fullSpeedAudio, sink);
         return app.running && app.session;

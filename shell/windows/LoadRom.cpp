@@ -61,9 +61,9 @@ public:
     state::CartridgeImage loadZipCartridge(const std::wstring& path) override { return state::loadZipCartridge(path); }
 
     bool readCheatFile(const std::wstring& path) override {
-        (void)path;
-        pendingCheats.clear();
-        return true;
+        state::WindowsMediaFileHost files;
+        cheatFile = tools::readCheatFile(files, path);
+        return cheatFile.ok;
     }
 
     bool saveRunningCartridge(std::wstring& error) override {
@@ -78,7 +78,7 @@ public:
         return uiText(app_, traditionalChinese, english);
     }
 
-    std::vector<tools::CheatEntry> pendingCheats;
+    tools::CheatFileLoadResult cheatFile;  // empty and fine while cheats are off
 
 private:
     AppState& app_;
@@ -100,7 +100,7 @@ void showBox(AppState& app, const std::wstring& text, const std::wstring& captio
 }
 
 // Steps 18-28: the prepared game replaces the running one.
-void commitGame(AppState& app, PreparedGame& game, std::vector<tools::CheatEntry> cheats) {
+void commitGame(AppState& app, PreparedGame& game, tools::CheatFileLoadResult cheatFile) {
     if (tools::recordingOpen(app)) {
         std::wstring message;
         if (!tools::stopRecordingQuietly(app, message)) {
@@ -115,10 +115,10 @@ void commitGame(AppState& app, PreparedGame& game, std::vector<tools::CheatEntry
     resetOutputDescriptor(app.outputDescriptor);
     app.gameId = game.gameId;
     std::copy(game.romDigest.begin(), game.romDigest.end(), app.romDigest.begin());
-    app.cheatSearch.candidates.clear();
-    app.cheatSearch.active = false;
-    app.cheats = game.cheatFileOk ? std::move(cheats) : std::vector<tools::CheatEntry>{};
-    for (tools::CheatEntry& entry : app.cheats) entry.locked = false;
+    app.cheatSearch.clear();
+    app.cheatFileState = tools::cheatFileStateAfterLoad(cheatFile);
+    app.cheats = cheatFile.ok ? std::move(cheatFile.entries) : std::vector<tools::CheatEntry>{};
+    for (tools::CheatEntry& entry : app.cheats) entry.locked = 0;
     app.cheatFilePath = game.cheatFilePath;
     app.gameDisplayName = game.gameDisplayName;
     app.sramClient.sramCheckTime = state::tickCount64() + 250;
@@ -128,6 +128,7 @@ void commitGame(AppState& app, PreparedGame& game, std::vector<tools::CheatEntry
     app.frameRendered = false;
     output::drawIdleFrame(app.displayFrame);
     pushPadWords(app);
+    tools::applyLockedCheats(app.cheats, app.settings.cheat, tools::workRamOf(app.session.get()));
     refreshMenuState(app);
 
     std::wstring line = game.statusLine;
@@ -170,7 +171,7 @@ void loadRomCommand(AppState& app) {
             showStatusMessage(app, outcome.failure.statusLine);
             showBox(app, outcome.failure.boxText, outcome.failure.caption, iconOf(outcome.failure.icon));
             return;
-        case LoadRomOutcome::Kind::Ready: commitGame(app, outcome.game, std::move(host.pendingCheats)); return;
+        case LoadRomOutcome::Kind::Ready: commitGame(app, outcome.game, std::move(host.cheatFile)); return;
     }
 }
 

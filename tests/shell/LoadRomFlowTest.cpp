@@ -206,29 +206,6 @@ TEST(LoadRomFlow, MediaTheMachineRefusesAreNotInstalled) {
     EXPECT_FALSE(v.session);
 }
 
-TEST(LoadRomFlow, FileStemsAreMadeSafe) {
-    struct Case {
-        const wchar_t* path;
-        const wchar_t* expected;
-    };
-    const Case cases[] = {
-        {L"C:\\roms\\game.bin", L"game"},
-        {L"C:\\roms\\...bin", L"ID"},            // stem ".." gives the fallback
-        {L"C:\\roms\\name. . .zip", L"name"},
-        {L"C:\\roms\\. .zip", L"game"},           // nothing left
-        {L"C:\\roms\\a:b?c.bin", L"a_b_c"},
-        {L"C:\\roms\\tab\there.bin", L"tab_here"},
-        {L"C:\\roms\\con.bin", L"con_"},
-        {L"C:\\roms\\COM1.bin", L"COM1_"},
-        {L"C:\\roms\\lpt9.x.bin", L"lpt9.x_"},
-        {L"C:\\roms\\COM10.bin", L"COM10"},
-        {L"C:\\roms\\console.bin", L"console"},
-        {L"C:\\roms\\.bin", L"ID"},
-        {L"game", L"game"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(sanitizeFileStem(c.path, L"ID"), c.expected) << std::wstring(c.path).size();
-}
-
 TEST(LoadRomFlow, AbsolutePaths) {
     EXPECT_TRUE(isAbsoluteWindowsPath(L"C:\\a"));
     EXPECT_TRUE(isAbsoluteWindowsPath(L"z:/a"));

@@ -38,6 +38,5 @@ void runAboutDialog(AppState& app) { (void)app; }
 void switchLanguage(AppState& app, std::int32_t language) { (void)app, (void)language; }
 void retryCartridgeSave(AppState& app) { (void)app; }
 void lockAllCheats(AppState& app) { (void)app; }
-void togglePerformanceDiagnostic(AppState& app) { (void)app; }
 
 }  // namespace qira::tools
