@@ -58,6 +58,8 @@ public:
     void useWaveOutApi(const WaveOutApi* api) { device_ = api; }
 
 private:
+    friend struct AudioOutputTestProbe;  // sets counters near their limit in tests
+
     enum class Submit { written, declined, failed };
 
     static DWORD WINAPI threadEntry(void* self);
