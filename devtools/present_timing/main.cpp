@@ -3,8 +3,9 @@
 // window thread's time inside `present` and the time until the device has
 // finished the frame.
 //
-//   present_timing [FRAMES] [FILTER...]     (default 300 frames; nearest,
-//                                            crt_full and xbrz)
+//   present_timing [FRAMES] [FILTER...] [fallback]
+//     300 frames and nearest, crt_full and xbrz unless named; `fallback`
+//     draws with the point-sampling fallback shader instead of the filters.
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "output/windows/VideoPresenter.h"
+#include "output/windows/shaders/PresentationShaders.h"
 #include "support/FilterPattern.h"
 
 namespace {
@@ -50,8 +52,11 @@ void pumpMessages() {
 int main(int argc, char** argv) {
     int frames = 300;
     std::vector<int> filters;
+    bool fallback = false;
     for (int i = 1; i < argc; ++i) {
-        if (filterNumber(argv[i]) >= 0) {
+        if (std::strcmp(argv[i], "fallback") == 0) {
+            fallback = true;
+        } else if (filterNumber(argv[i]) >= 0) {
             filters.push_back(filterNumber(argv[i]));
         } else {
             frames = std::max(1, std::atoi(argv[i]));
@@ -81,6 +86,19 @@ int main(int argc, char** argv) {
     }
     std::printf("client %dx%d, feature level 0x%x, %s\n", presenter.clientWidth, presenter.clientHeight,
                 presenter.featureLevel, presenter.usingWarp ? "WARP" : "hardware");
+
+    if (fallback) {
+        // The point-sampling fallback shader in place of the filter shader:
+        // what the pipeline costs without the filters.
+        ID3D11PixelShader* shader = nullptr;
+        if (SUCCEEDED(presenter.device->CreatePixelShader(qira::output::shaders::kPresentationFallbackShader,
+                                                          sizeof qira::output::shaders::kPresentationFallbackShader,
+                                                          nullptr, &shader))) {
+            presenter.pixelShader->Release();
+            presenter.pixelShader = shader;
+            std::printf("fallback shader\n");
+        }
+    }
 
     D3D11_QUERY_DESC queryDesc{D3D11_QUERY_EVENT, 0};
     ID3D11Query* done = nullptr;
@@ -123,6 +141,43 @@ int main(int argc, char** argv) {
         std::printf("%-10s  %d frames: present %.3f ms/frame, until finished %.3f ms/frame (%d presented, %d still drawing)\n",
                     kFilterNames[filter], frames, 1000.0 * insidePresent / frames, 1000.0 * untilFinished / frames,
                     presented, stillDrawing);
+
+        // The same work in its two halves: drawing into the back buffer
+        // (upload, constants, one triangle, until the device has finished)
+        // and the swap chain's Present alone.
+        double drawing = 0;
+        double swapping = 0;
+        for (int n = 0; n < frames; ++n) {
+            pumpMessages();
+            LARGE_INTEGER start, drawn, swapped;
+            QueryPerformanceCounter(&start);
+            presenter.render(presenter.renderTarget, presenter.clientWidth, presenter.clientHeight, picture.data(),
+                             qira::output::CaptureAperture{}, error);
+            presenter.context->End(done);
+            while (presenter.context->GetData(done, nullptr, 0, 0) == S_FALSE) {
+                YieldProcessor();
+            }
+            QueryPerformanceCounter(&drawn);
+            presenter.swapChain->Present(0, DXGI_PRESENT_DO_NOT_WAIT);
+            QueryPerformanceCounter(&swapped);
+            drawing += seconds(start, drawn, frequency);
+            swapping += seconds(drawn, swapped, frequency);
+        }
+        std::printf("%-10s  drawing %.3f ms/frame, Present %.3f ms/frame\n", kFilterNames[filter],
+                    1000.0 * drawing / frames, 1000.0 * swapping / frames);
+        double upload = 0;
+        for (int n = 0; n < frames; ++n) {
+            LARGE_INTEGER start, end;
+            QueryPerformanceCounter(&start);
+            presenter.render(presenter.renderTarget, 0, 0, picture.data(), qira::output::CaptureAperture{}, error);
+            presenter.context->End(done);
+            while (presenter.context->GetData(done, nullptr, 0, 0) == S_FALSE) {
+                YieldProcessor();
+            }
+            QueryPerformanceCounter(&end);
+            upload += seconds(start, end, frequency);
+        }
+        std::printf("%-10s  upload alone %.3f ms/frame\n", kFilterNames[filter], 1000.0 * upload / frames);
     }
     if (done != nullptr) {
         done->Release();
