@@ -209,6 +209,7 @@ protected:
         ASSERT_TRUE(out->open());
         push(kAudioFirstStartFrames);
         ASSERT_TRUE(waitRestarts(1));
+        ASSERT_TRUE(waitFor([&] { return stats().started; }));  // set just after the restart
     }
 
     std::unique_ptr<AudioOutput> out;
@@ -250,8 +251,8 @@ TEST_F(AudioOutputFake, StartsWhenTheFirstThresholdIsQueuedWithEveryBufferWritte
     push(1, 4607);
     ASSERT_TRUE(waitRestarts(1));
     EXPECT_EQ(fake.get(&FakeWaveOut::writes), 18);
+    ASSERT_TRUE(waitFor([&] { return stats().started; }));
     const auto s = stats();
-    EXPECT_TRUE(s.started);
     EXPECT_EQ(s.deviceQueued, 4608u);
     EXPECT_EQ(s.ringQueued, 0u);
 
@@ -340,6 +341,7 @@ TEST_F(AudioOutputFake, PauseWhileWaitingLeavesTheDeviceAloneAndResumeWakesTheTh
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 0);
     out->resume();
     ASSERT_TRUE(waitRestarts(1));
+    ASSERT_TRUE(waitFor([&] { return stats().started; }));
 
     // Paused while playing: the device is paused and restarted.
     out->pause();
@@ -455,7 +457,7 @@ TEST(AudioOutputDevice, PlaysThroughTheSystemWaveOut) {
     }
     ASSERT_TRUE(waitFor([&] { return out->statistics().playedFrames >= 4608; }, 10000));
     auto s = out->statistics();
-    EXPECT_TRUE(s.started);
+    EXPECT_TRUE(s.started);  // buffers come back only after the start
     EXPECT_FALSE(s.failed);
     EXPECT_EQ(s.acceptedFrames, 32u * 256u);
     out->close();
