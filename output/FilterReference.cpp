@@ -170,7 +170,7 @@ V3 television(const Shader& s, V2 uv, V2 v, float sy) {
     const V3 tp2 = s.pointTap(uv + V2{0.00625f, 0.0f});
     const float ym1 = luma(tm1), y0 = luma(t0), yp1 = luma(tp1);
     const V2 iqm2 = chroma(tm2), iqm1 = chroma(tm1), iq0 = chroma(t0), iqp1 = chroma(tp1), iqp2 = chroma(tp2);
-    if (s.filter == kFilterNtsc) {
+    if (s.filter == shell::kFilterNtsc) {
         const float y = 1.1f * y0 - 0.05f * (ym1 + yp1);
         const V2 iq = 0.06f * (iqm2 + iqp2) + 0.18f * (iqm1 + iqp1) + 0.52f * iq0;
         return scan(0.08f, sy) * yiqToRgb(y, iq);
@@ -192,26 +192,26 @@ FilterColour shadeFilterPixel(const std::uint32_t* frame, const PresenterConstan
     const V2 uv = s.clampTap(s.toSource({saturate(u), saturate(v)}));
     const float sy = v * s.c1[1];
     const std::uint32_t f = s.filter;
-    if (f == kFilterNearest) {
+    if (f == shell::kFilterNearest) {
         return opaque(s.pointTap(uv));
     }
-    if (f == kFilterBilinear) {
+    if (f == shell::kFilterBilinear) {
         return opaque(s.linearTap(uv));
     }
-    if (f <= kFilterScanline75) {
+    if (f <= shell::kFilterScanline75) {
         return opaque(scan(0.25f * static_cast<float>(f - 1), sy) * s.pointTap(uv));
     }
-    if (f == kFilterCrtLite) {
+    if (f == shell::kFilterCrtLite) {
         const V3 c = scan(0.35f, sy) * s.linearTap(uv);
         return opaque(powe(saturate(1.06f * c), 0.92592591f));
     }
-    if (f == kFilterCrtFull) {
+    if (f == shell::kFilterCrtFull) {
         return crtFull(s, positionX, t);
     }
-    if (f == kFilterHq2x) {
+    if (f == shell::kFilterHq2x) {
         return opaque(hq2x(s, uv, t));
     }
-    if (f == kFilterXbrz) {
+    if (f == shell::kFilterXbrz) {
         return opaque(xbrz(s, uv));
     }
     return opaque(television(s, uv, t, sy));
@@ -242,7 +242,8 @@ std::vector<std::uint32_t> renderPresentationReference(const std::uint32_t* fram
     if (!viewport) {
         return out;
     }
-    const PresenterConstants k = packPresenterConstants(aperture, *viewport, filter, submittedFrames, crtFullBrightness);
+    const PresenterConstants k =
+        packPresenterConstants(aperture, *viewport, filter, submittedFrames, crtFullBrightness);
     for (std::int32_t y = viewport->y; y < viewport->y + viewport->height; ++y) {
         const float v = (static_cast<float>(y - viewport->y) + 0.5f) / static_cast<float>(viewport->height);
         for (std::int32_t x = viewport->x; x < viewport->x + viewport->width; ++x) {

@@ -10,24 +10,9 @@
 #include <string_view>
 
 #include "output/DisplayFrame.h"
+#include "shell/Settings.h"
 
 namespace qira::output {
-
-// The presentation filters, in the order of the `video_filter` values.
-enum VideoFilter : std::uint32_t {
-    kFilterNearest = 0,
-    kFilterBilinear = 1,
-    kFilterScanline25 = 2,
-    kFilterScanline50 = 3,
-    kFilterScanline75 = 4,
-    kFilterCrtLite = 5,
-    kFilterCrtFull = 6,
-    kFilterHq2x = 7,
-    kFilterXbrz = 8,
-    kFilterNtsc = 9,
-    kFilterComposite = 10,
-};
-inline constexpr std::uint32_t kVideoFilterCount = 11;
 
 // The largest client side the swap chain is resized to.
 inline constexpr std::int32_t kMaxPresenterSide = 16384;
@@ -63,6 +48,9 @@ struct PresenterViewport {
 std::optional<PresenterViewport> fitPresenterViewport(std::int32_t clientWidth, std::int32_t clientHeight,
                                                       bool fourThree, const CaptureAperture& aperture);
 
+// The filter numbers are the settings' `VideoFilter` values (0-10); any
+// larger number draws `composite`.
+//
 // The 48-byte constant buffer the shaders read as c0, c1 and c2, as twelve
 // 32-bit words in register order.
 struct PresenterConstants {

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
             insidePresent += seconds(start, afterPresent, frequency);
             untilFinished += seconds(start, finished, frequency);
         }
-        std::printf("%-10s  %d frames: present %.3f ms/frame, until finished %.3f ms/frame (%d presented, %d still drawing)\n",
+        std::printf("%-10s  %d frames: present %.3f ms/frame, until finished %.3f ms/frame "
+                    "(%d presented, %d still drawing)\n",
                     kFilterNames[filter], frames, 1000.0 * insidePresent / frames, 1000.0 * untilFinished / frames,
                     presented, stillDrawing);
 

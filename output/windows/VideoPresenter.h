@@ -88,7 +88,7 @@ public:
     bool clientEmpty = false;
     bool usingWarp = false;
     bool displayFourThree = true;
-    std::uint32_t filter = kFilterNearest;
+    std::uint32_t filter = shell::kFilterNearest;
     std::uint32_t crtFullBrightness = 100;
 
     // Where `present` and `resize` send those two calls; the swap chain itself

@@ -51,7 +51,7 @@ TEST(PresenterLayout, FitsTheViewportIntoTheClientArea) {
 
 TEST(PresenterLayout, PacksTheFortyEightConstantBytes) {
     const CaptureAperture aperture{32, 8, 288, 232};
-    const PresenterConstants k = packPresenterConstants(aperture, {80, 0, 640, 600}, kFilterCrtFull, 7, 140);
+    const PresenterConstants k = packPresenterConstants(aperture, {80, 0, 640, 600}, shell::kFilterCrtFull, 7, 140);
     static_assert(sizeof(k.words) == 48);
     const float expected[8] = {32.0f / 320.0f, 8.0f / 240.0f, 256.0f / 320.0f, 224.0f / 240.0f,
                                256.0f,         224.0f,        640.0f,          600.0f};

@@ -61,7 +61,9 @@ public:
     int resizes = 0;
 };
 
-std::wstring failure(const wchar_t* step, HRESULT hr) { return formatPresenterFailure(step, static_cast<std::int32_t>(hr)); }
+std::wstring failure(const wchar_t* step, HRESULT hr) {
+    return formatPresenterFailure(step, static_cast<std::int32_t>(hr));
+}
 
 const std::vector<std::uint32_t> kGrey(kFramePixels, 0xFF808080u);
 
@@ -83,7 +85,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(window->handle, nullptr);
         presenter->swapChainCalls = nullptr;
-        presenter->filter = kFilterNearest;
+        presenter->filter = shell::kFilterNearest;
         presenter->displayFourThree = true;
         presenter->crtFullBrightness = 100;
         if (!presenter->active || presenter->clientWidth != 640 || presenter->clientHeight != 480) {
@@ -333,8 +335,10 @@ TEST_F(PresenterOnWindow, EveryFilterDrawsWhatTheReferenceComputes) {
         presenter->displayFourThree = c.fourThree;
         presenter->crtFullBrightness = c.brightness;
         presenter->submittedFrames = 2;
-        const std::uint32_t first = c.brightness == 100 ? 0u : std::uint32_t{kFilterCrtFull};
-        const std::uint32_t last = c.brightness == 100 ? kVideoFilterCount : std::uint32_t{kFilterCrtFull};
+        // Every filter number and one past them; at 200 % only CRT Full.
+        const auto crtFull = static_cast<std::uint32_t>(shell::kFilterCrtFull);
+        const std::uint32_t first = c.brightness == 100 ? 0u : crtFull;
+        const std::uint32_t last = c.brightness == 100 ? static_cast<std::uint32_t>(shell::kVideoFilterCount) : crtFull;
         for (std::uint32_t f = first; f <= last; ++f) {
             SCOPED_TRACE(f);
             presenter->filter = f;
@@ -366,7 +370,7 @@ TEST_F(PresenterOnWindow, TheFallbackShaderPointSamplesWithTheTexturesAlpha) {
     const RenderCase& c = kRenderCases[0];
     const auto frame = test::filterTestPattern(c.aperture, test::kOutsideMagenta, true);
     presenter->displayFourThree = c.fourThree;
-    presenter->filter = kFilterCrtFull;  // every filter looks like nearest
+    presenter->filter = shell::kFilterCrtFull;  // every filter looks like nearest
     std::vector<std::uint32_t> drawn;
     {
         OffscreenTarget target(presenter->device, c.width, c.height);
@@ -429,13 +433,13 @@ TEST_F(PresenterOnWindow, DeviceLossIsRecoveredByRecreatingTheDevice) {
 
     // Opening again clears the counters and keeps the options.
     presenter->active = false;
-    presenter->filter = kFilterXbrz;
+    presenter->filter = shell::kFilterXbrz;
     presenter->displayFourThree = false;
     ASSERT_TRUE(presenter->open(window->handle, error));
     EXPECT_EQ(presenter->submittedFrames, 0u);
     EXPECT_EQ(presenter->presentedFrames, 0u);
     EXPECT_EQ(presenter->deviceRecoveries, 0u);
-    EXPECT_EQ(presenter->filter, static_cast<std::uint32_t>(kFilterXbrz));
+    EXPECT_EQ(presenter->filter, static_cast<std::uint32_t>(shell::kFilterXbrz));
     EXPECT_FALSE(presenter->displayFourThree);
 }
 
