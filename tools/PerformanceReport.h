@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "media/AtomicWriter.h"
+#include "output/AudioRing.h"
+#include "output/PresenterLayout.h"
 #include "tools/PresentationTrace.h"
 
 namespace qira::tools {
@@ -37,33 +39,10 @@ struct DiagnosticSystemInfo {
 };
 
 // The presenter's statistics at the moment of the report.
-struct DiagnosticVideoStatistics {
-    bool active = false;
-    bool usingWarp = false;
-    std::uint32_t adapterVendorId = 0;
-    std::uint32_t adapterDeviceId = 0;
-    std::uint32_t featureLevel = 0;
-    std::uint64_t dedicatedVideoMemory = 0;  // bytes
-    std::uint64_t sharedSystemMemory = 0;    // bytes
-    std::int32_t clientWidth = 0;
-    std::int32_t clientHeight = 0;
-    std::uint64_t submittedFrames = 0;
-    std::uint64_t presentedFrames = 0;
-    std::uint64_t deviceRecoveries = 0;
-    std::int32_t lastHresult = 0;
-};
-
-// The audio output's statistics at the moment of the report.
-struct DiagnosticAudioStatistics {
-    bool active = false;
-    bool failed = false;
-    bool started = false;
-    std::uint32_t lastError = 0;
-    std::uint64_t receivedFrames = 0;
-    std::uint64_t playedFrames = 0;
-    std::uint64_t droppedFrames = 0;
-    std::uint64_t underruns = 0;
-};
+// The presenter's and the audio output's statistics at the moment of the
+// report.
+using DiagnosticVideoStatistics = output::VideoPresenterStatistics;
+using DiagnosticAudioStatistics = output::AudioOutputStatistics;
 
 struct DiagnosticReportInputs {
     DiagnosticSystemInfo system;

@@ -54,24 +54,8 @@ tools::DiagnosticReportInputs reportInputs(const AppState& app) {
         in.videoFilterName = kFilterNames[app.settings.videoFilter];
     }
     in.gameId = app.gameId;
-    const output::VideoPresenter& p = app.presenter;
-    in.video.active = p.active;
-    in.video.usingWarp = p.usingWarp;
-    in.video.clientWidth = p.clientWidth;
-    in.video.clientHeight = p.clientHeight;
-    in.video.submittedFrames = p.submittedFrames;
-    in.video.presentedFrames = p.presentedFrames;
-    in.video.deviceRecoveries = p.deviceRecoveries;
-    in.video.lastHresult = p.lastHresult;
-    const output::AudioOutputStatistics a = app.audioOutput.statistics();
-    in.audio.active = a.active;
-    in.audio.failed = a.failed;
-    in.audio.started = a.started;
-    in.audio.lastError = a.lastError;
-    in.audio.receivedFrames = a.receivedFrames;
-    in.audio.playedFrames = a.playedFrames;
-    in.audio.droppedFrames = a.droppedFrames;
-    in.audio.underruns = a.underruns;
+    in.video = app.presenter.statistics();
+    in.audio = app.audioOutput.statistics();
     return in;
 }
 

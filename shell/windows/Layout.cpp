@@ -1,7 +1,7 @@
 #include "shell/windows/Layout.h"
 
-#include <cwchar>
 
+#include "output/PresenterLayout.h"
 #include "shell/LayoutMath.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
@@ -24,14 +24,6 @@ F user32Function(const char* name) {
 }
 
 void hideCursor() { SetCursor(nullptr); }
-
-std::wstring formatHresultStep(const wchar_t* step, std::int32_t hr) {
-    wchar_t buffer[160];
-    const int n = std::swprintf(buffer, 160, L"%ls failed (HRESULT 0x%08lX).", step,
-                                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
-    if (n < 0) return L"D3D11/DXGI operation failed.";
-    return buffer;
-}
 
 }  // namespace
 
@@ -109,11 +101,11 @@ bool presentCurrentFrame(AppState& app, bool verticalSync) {
     bool checked = true;
     if (app.displayFrame.pixels.size() < output::kFramePixels) {
         outcome = {output::kInvalidFrame, kInvalidArgument};
-        error = formatHresultStep(L"frame span validation", kInvalidArgument);
+        error = output::formatPresenterFailure(L"frame span validation", kInvalidArgument);
         checked = false;
     } else if (!output::isValidAperture(aperture)) {
         outcome = {output::kInvalidFrame, kInvalidArgument};
-        error = formatHresultStep(L"source aperture validation", kInvalidArgument);
+        error = output::formatPresenterFailure(L"source aperture validation", kInvalidArgument);
         checked = false;
     }
     if (!checked) {
