@@ -6,6 +6,7 @@ sets (ZORV_TEST_DISPLAY, ZORV_WINEPREFIX); the paths of Zorv.exe, the probe
 and the image folder come from CTest (ZORV_EXE, ZORV_PROBE, ZORV_IMAGES).
 """
 
+import hashlib
 import json
 import os
 import shutil
@@ -92,23 +93,42 @@ class Probe:
             self.process.kill()
 
 
+GDI_EXE = "ZorvGdi.exe"
+_gdi_ready = False
+
+
+def prepare_gdi_exe(env):
+    """Wine gives a program named ZorvGdi.exe no Direct3D (renderer no3d), so
+    that Zorv takes its GDI compatibility path."""
+    global _gdi_ready
+    if _gdi_ready:
+        return
+    subprocess.run([WINE_RUN, "reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + GDI_EXE + "\\Direct3D",
+                    "/v", "renderer", "/t", "REG_SZ", "/d", "no3d", "/f"],
+                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    _gdi_ready = True
+
+
 class ZorvRun:
     """One Zorv.exe process in its own folder, with a probe."""
 
-    def __init__(self, test, folder=None, setup=None):
+    def __init__(self, test, folder=None, setup=None, exe_name="Zorv.exe"):
         self.test = test
         self.folder = folder or tempfile.mkdtemp(prefix="zorv-e2e-")
         self.owns_folder = folder is None
-        shutil.copy(env_path("ZORV_EXE"), os.path.join(self.folder, "Zorv.exe"))
+        self.exe_name = exe_name
+        shutil.copy(env_path("ZORV_EXE"), os.path.join(self.folder, exe_name))
         if setup:
             setup(self.folder)
         self.env = dict(os.environ)
         # The user's locale picks the default language: keep it English.
         self.env["LANG"] = "en_US.UTF-8"
         self.env["LC_ALL"] = "en_US.UTF-8"
+        if exe_name == GDI_EXE:
+            prepare_gdi_exe(self.env)
         self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
         self.process = subprocess.Popen(
-            [WINE_RUN, "Zorv.exe"],
+            [WINE_RUN, exe_name],
             cwd=self.folder,
             stdin=subprocess.DEVNULL,
             stdout=self.log,
@@ -185,6 +205,23 @@ class ZorvRun:
         client = self.state()["client"]
         return (client[2] - client[0], client[3] - client[1])
 
+    def load_rom(self, path, seconds=60):
+        """File / Load ROM through the real file dialog."""
+        self.wait_until(lambda s: s["enabled"], seconds=30, what="the main window to accept commands")
+        self.post(WM_COMMAND, 1001, 0)
+        self.wait_box("Load Super A'Can ROM")
+        answer = self.probe.ask("open-file " + to_windows_path(path))
+        self.test.assertTrue(answer["ok"], answer)
+        end = time.time() + seconds
+        while time.time() < end:
+            if not any(b["caption"].startswith("Load Super A'Can ROM") for b in self.boxes()):
+                return
+            time.sleep(0.1)
+        self.test.fail("the file dialog did not close")
+
+    def wait_status(self, text, seconds=30):
+        return self.wait_until(lambda s: text in s.get("status", ""), seconds=seconds, what="status %r" % text)
+
     def finish(self):
         self.probe.close()
         if self.process.poll() is None:
@@ -201,8 +238,8 @@ class ZorvRun:
 class ZorvTestCase(unittest.TestCase):
     """Gives each test a start() that is cleaned up afterwards."""
 
-    def start(self, folder=None, setup=None):
-        run = ZorvRun(self, folder, setup)
+    def start(self, folder=None, setup=None, exe_name="Zorv.exe"):
+        run = ZorvRun(self, folder, setup, exe_name)
         self.addCleanup(run.finish)
         return run
 
@@ -235,6 +272,18 @@ def ini_values(path):
                 key, value = line.split("=", 1)
                 values[key] = value
     return values
+
+
+def game_id(path):
+    """The game identity of a cartridge stored in its normal byte order."""
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def copy_image(folder, image, name=None):
+    target = os.path.join(folder, name or image)
+    shutil.copy(os.path.join(env_path("ZORV_IMAGES"), image), target)
+    return target
 
 
 def install_test_bios(folder):
