@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "output/DisplayFrame.h"
 #include "output/RecordingTimebase.h"
 
 namespace qira::output {
 namespace {
 
-constexpr std::uint32_t kFrameWidth = 320;
-constexpr std::uint32_t kFrameHeight = 240;
 constexpr std::uint32_t kAudioBlockAlign = 4;          // stereo, 16 bits
 constexpr std::uint32_t kAudioBytesPerSecond = 192'000;
 constexpr std::uint32_t kVideoKeyFrame = 0x10;

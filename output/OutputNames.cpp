@@ -52,10 +52,9 @@ bool isValidOutputPath(std::wstring_view path) {
         if (c == L'\0') {
             return false;
         }
-        units += 1;
-        if constexpr (sizeof(wchar_t) > 2) {
-            units += static_cast<std::uint32_t>(c) > 0xFFFFu ? 1 : 0;
-        }
+        // Two UTF-16 units for a character beyond the basic plane where a
+        // wide character holds it whole.
+        units += static_cast<std::uint32_t>(c) >> 16 != 0 ? 2 : 1;
     }
     return units >= 1 && units <= kMaxOutputPathUnits;
 }
