@@ -15,12 +15,6 @@ constexpr wchar_t kNotActive[] = L"No AVI recording is active.";
 constexpr std::uint32_t kBgrStride = kFrameWidth * 3;
 constexpr float kJpegQuality = 0.9f;
 
-void clearOnFailure(RecordingResult& result) noexcept {
-    result.ok = false;
-    result.path.clear();
-    result.message.clear();
-}
-
 }  // namespace
 
 bool AviFile::write(const void* data, std::uint64_t count, std::wstring& error) {
@@ -215,12 +209,7 @@ void AviRecorder::writeVideoFrame(RecordingResult& result, std::unique_ptr<AviRe
                                   const std::uint32_t* frame) {
     try {
         AviRecorder* recorder = slot.get();
-        if (recorder == nullptr || !recorder->isOpen()) {
-            result = {false, {}, kNotActive};
-            return;
-        }
-        if (!recorder->stickyError.empty()) {
-            result = {false, {}, recorder->stickyError};
+        if (!mayWrite(result, recorder, kNotActive)) {
             return;
         }
         if (frame == nullptr) {
@@ -264,7 +253,7 @@ void AviRecorder::writeVideoFrame(RecordingResult& result, std::unique_ptr<AviRe
         }
         result = {written == AviContainer::ChunkResult::kWritten, {}, std::move(error)};
     } catch (...) {
-        clearOnFailure(result);
+        markFailed(result);
     }
 }
 
@@ -272,12 +261,7 @@ void AviRecorder::writeAudioBlock(RecordingResult& result, std::unique_ptr<AviRe
                                   const std::int16_t* samples, std::uint32_t frames) {
     try {
         AviRecorder* recorder = slot.get();
-        if (recorder == nullptr || !recorder->isOpen()) {
-            result = {false, {}, kNotActive};
-            return;
-        }
-        if (!recorder->stickyError.empty()) {
-            result = {false, {}, recorder->stickyError};
+        if (!mayWrite(result, recorder, kNotActive)) {
             return;
         }
         std::wstring error;
@@ -288,7 +272,7 @@ void AviRecorder::writeAudioBlock(RecordingResult& result, std::unique_ptr<AviRe
         }
         result = {written == AviContainer::ChunkResult::kWritten, {}, std::move(error)};
     } catch (...) {
-        clearOnFailure(result);
+        markFailed(result);
     }
 }
 
@@ -317,7 +301,7 @@ void AviRecorder::stop(RecordingResult& result, std::unique_ptr<AviRecorder>& sl
                                   {L"The completed AVI path is too long or invalid.", L"Publishing the completed AVI",
                                    L"A unique completed AVI filename could not be created."});
     } catch (...) {
-        clearOnFailure(result);
+        markFailed(result);
     }
 }
 

@@ -65,6 +65,8 @@ public:
 
     // A recording counts as open while its file is open.
     bool isOpen() const { return file.isOpen(); }
+    // The first write failure, which every later write and the stop report.
+    const std::wstring& writeError() const { return stickyError; }
 
     static void start(RecordingResult& result, std::unique_ptr<AviRecorder>& slot, const std::wstring& exeFolder,
                       const wchar_t* identity, std::size_t identityLength, std::uint64_t framePeriod,

@@ -72,12 +72,6 @@ MediaTypeBuilder audioType(const GUID& subtype, UINT32 bytesPerSecond) {
     return type;
 }
 
-void clearOnFailure(RecordingResult& result) noexcept {
-    result.ok = false;
-    result.path.clear();
-    result.message.clear();
-}
-
 }  // namespace
 
 HRESULT makeMediaSample(const void* data, DWORD length, LONGLONG time, LONGLONG duration, IMFSample** sample) {
@@ -263,36 +257,40 @@ void Mp4Recorder::start(RecordingResult& result, std::unique_ptr<Mp4Recorder>& s
     }
 }
 
+void Mp4Recorder::writeSample(RecordingResult& result, DWORD stream, MediaClock& clock, std::uint64_t count,
+                              std::uint64_t rate, const void* data, std::uint64_t bytes, const wchar_t* overflow,
+                              const wchar_t* step) {
+    const std::optional<MediaStep> next = nextMediaStep(clock, count, rate);
+    if (!next) {
+        return fail(result, overflow);
+    }
+    ComPtr<IMFSample> sample;
+    HRESULT hr = bytes > MAXDWORD ? E_INVALIDARG
+                                  : makeMediaSample(data, static_cast<DWORD>(bytes), static_cast<LONGLONG>(clock.time),
+                                                    static_cast<LONGLONG>(next->duration), &sample);
+    if (SUCCEEDED(hr)) {
+        hr = sinkWriter->WriteSample(stream, sample.Get());
+    }
+    if (FAILED(hr)) {
+        return fail(result, formatHresultError(step, static_cast<std::uint32_t>(hr)));
+    }
+    advanceMediaClock(clock, *next);
+    result = {true, {}, {}};
+}
+
 void Mp4Recorder::writeVideoFrame(RecordingResult& result, std::unique_ptr<Mp4Recorder>& slot,
                                   const std::uint32_t* frame, std::uint64_t framePeriod) {
     try {
         Mp4Recorder* recorder = slot.get();
-        if (recorder == nullptr || !recorder->isOpen()) {
-            result = {false, {}, kNotActive};
+        if (!mayWrite(result, recorder, kNotActive)) {
             return;
         }
-        if (!recorder->stickyError.empty()) {
-            result = {false, {}, recorder->stickyError};
-            return;
-        }
-        const std::optional<MediaStep> step = nextMediaStep(recorder->video, framePeriod, kMasterTicksPerSecond);
-        if (!step) {
-            return recorder->fail(result, L"The recording video timestamp overflowed safely.");
-        }
-        ComPtr<IMFSample> sample;
-        HRESULT hr = makeMediaSample(frame, kFrameBytes, static_cast<LONGLONG>(recorder->video.time),
-                                     static_cast<LONGLONG>(step->duration), &sample);
-        if (SUCCEEDED(hr)) {
-            hr = recorder->sinkWriter->WriteSample(recorder->videoStream, sample.Get());
-        }
-        if (FAILED(hr)) {
-            return recorder->fail(result, formatHresultError(L"Writing a video frame", static_cast<std::uint32_t>(hr)));
-        }
-        advanceMediaClock(recorder->video, *step);
-        recorder->videoFrames += 1;
-        result = {true, {}, {}};
+        recorder->writeSample(result, recorder->videoStream, recorder->video, framePeriod, kMasterTicksPerSecond,
+                              frame, kFrameBytes, L"The recording video timestamp overflowed safely.",
+                              L"Writing a video frame");
+        recorder->videoFrames += result.ok ? 1 : 0;
     } catch (...) {
-        clearOnFailure(result);
+        markFailed(result);
     }
 }
 
@@ -300,36 +298,15 @@ void Mp4Recorder::writeAudioBlock(RecordingResult& result, std::unique_ptr<Mp4Re
                                   const std::int16_t* samples, std::uint32_t frames) {
     try {
         Mp4Recorder* recorder = slot.get();
-        if (recorder == nullptr || !recorder->isOpen()) {
-            result = {false, {}, kNotActive};
+        if (!mayWrite(result, recorder, kNotActive)) {
             return;
         }
-        if (!recorder->stickyError.empty()) {
-            result = {false, {}, recorder->stickyError};
-            return;
-        }
-        const std::optional<MediaStep> step = nextMediaStep(recorder->audio, frames, kAudioFramesPerSecond);
-        if (!step) {
-            return recorder->fail(result, L"The recording audio timestamp overflowed safely.");
-        }
-        const std::uint64_t bytes = std::uint64_t{frames} * kPcmBlockAlign;
-        ComPtr<IMFSample> sample;
-        HRESULT hr = bytes > MAXDWORD ? E_INVALIDARG
-                                      : makeMediaSample(samples, static_cast<DWORD>(bytes),
-                                                        static_cast<LONGLONG>(recorder->audio.time),
-                                                        static_cast<LONGLONG>(step->duration), &sample);
-        if (SUCCEEDED(hr)) {
-            hr = recorder->sinkWriter->WriteSample(recorder->audioStream, sample.Get());
-        }
-        if (FAILED(hr)) {
-            return recorder->fail(result,
-                                  formatHresultError(L"Writing recorded audio", static_cast<std::uint32_t>(hr)));
-        }
-        advanceMediaClock(recorder->audio, *step);
-        recorder->audioFrames += frames;
-        result = {true, {}, {}};
+        recorder->writeSample(result, recorder->audioStream, recorder->audio, frames, kAudioFramesPerSecond, samples,
+                              std::uint64_t{frames} * kPcmBlockAlign,
+                              L"The recording audio timestamp overflowed safely.", L"Writing recorded audio");
+        recorder->audioFrames += result.ok ? frames : 0;
     } catch (...) {
-        clearOnFailure(result);
+        markFailed(result);
     }
 }
 
@@ -359,7 +336,7 @@ void Mp4Recorder::stop(RecordingResult& result, std::unique_ptr<Mp4Recorder>& sl
                                        L"A unique completed recording filename could not be created."});
         }
     } catch (...) {
-        clearOnFailure(result);
+        markFailed(result);
     }
 }
 

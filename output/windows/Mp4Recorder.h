@@ -43,6 +43,8 @@ public:
 
     // A recording counts as open while its sink writer exists and writing began.
     bool isOpen() const { return sinkWriter && writingBegun; }
+    // The first write failure, which every later write and the stop report.
+    const std::wstring& writeError() const { return stickyError; }
 
     // Starts a recording into the empty slot: the executable folder, the
     // 64-digit game identity and the frame period in master ticks. Success
@@ -64,6 +66,9 @@ private:
     Mp4Recorder() = default;
     HRESULT configureStreams(std::uint64_t framePeriod);
     void fail(RecordingResult& result, std::wstring message);
+    // One sample of `count` units at `rate` per second on the stream.
+    void writeSample(RecordingResult& result, DWORD stream, MediaClock& clock, std::uint64_t count, std::uint64_t rate,
+                     const void* data, std::uint64_t bytes, const wchar_t* overflow, const wchar_t* step);
 
     ComApartment apartment;  // left last
     Microsoft::WRL::ComPtr<IMFSinkWriter> sinkWriter;

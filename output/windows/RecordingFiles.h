@@ -30,6 +30,28 @@ bool prepareRecordDirectory(const std::wstring& exeFolder, std::wstring& recordD
 // 32 upper-case hexadecimal digits of a fresh GUID.
 HRESULT newGuidHex(std::wstring& hex);
 
+// Whether a recorder may write: it exists, is open and holds no sticky
+// error; otherwise the result says why.
+template <class Recorder>
+bool mayWrite(RecordingResult& result, const Recorder* recorder, const wchar_t* notActive) {
+    if (recorder == nullptr || !recorder->isOpen()) {
+        result = {false, {}, notActive};
+        return false;
+    }
+    if (!recorder->writeError().empty()) {
+        result = {false, {}, recorder->writeError()};
+        return false;
+    }
+    return true;
+}
+
+// A failed result without a message, for when even that cannot be built.
+inline void markFailed(RecordingResult& result) noexcept {
+    result.ok = false;
+    result.path.clear();
+    result.message.clear();
+}
+
 struct RecordingPublishTexts {
     std::wstring_view invalidPath;
     std::wstring_view failedStep;
