@@ -51,3 +51,16 @@ function(zorv_test_folder name)
     endif()
   endif()
 endfunction()
+
+# zorv_media_check(program filter): runs the cases of a Windows test program
+# that match the filter with a folder for media files, then checks those
+# files natively with ffprobe, ffmpeg and pngcheck.
+function(zorv_media_check program filter)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME ${program}_media
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/check_media_files.sh"
+      "$<TARGET_FILE:${program}>" "${filter}" "${CMAKE_CURRENT_BINARY_DIR}/${program}_media")
+  set_tests_properties(${program}_media PROPERTIES TIMEOUT 300 LABELS windows)
+endfunction()
