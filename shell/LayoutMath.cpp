@@ -1,24 +1,12 @@
 #include "shell/LayoutMath.h"
 
+#include "output/CaptureFrame.h"
+
 #include <algorithm>
 
 namespace qira::shell {
 
 namespace {
-
-// The largest rectangle of the aspect a:b inside W x H, centred.
-Rect fitAspect(std::int64_t w, std::int64_t h, std::int64_t a, std::int64_t b) {
-    if (w <= 0 || h <= 0 || a <= 0 || b <= 0) return {};
-    std::int64_t fh = w * b / a;
-    std::int64_t fw = w;
-    if (h < fh) {
-        fw = h * a / b;
-        fh = h;
-    }
-    const auto x = static_cast<std::int32_t>((w - fw) / 2);
-    const auto y = static_cast<std::int32_t>((h - fh) / 2);
-    return {x, y, x + static_cast<std::int32_t>(fw), y + static_cast<std::int32_t>(fh)};
-}
 
 constexpr std::uint8_t kGlyphs[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 // Segments a-g as (x0, y0, x1, y1) in cells.
@@ -93,9 +81,13 @@ Rect gdiDestination(std::int32_t w, std::int32_t h, bool fourThree, const output
         const std::int32_t y = (h - height) / 2;
         return {x, y, x + width, y + height};
     }
-    const std::int64_t aw = aperture.right > aperture.left ? aperture.right - aperture.left : 0;
-    const std::int64_t ah = aperture.bottom > aperture.top ? aperture.bottom - aperture.top : 0;
-    return fitAspect(w, h, aw, ah);
+    const std::uint32_t aw = aperture.right > aperture.left ? aperture.right - aperture.left : 0;
+    const std::uint32_t ah = aperture.bottom > aperture.top ? aperture.bottom - aperture.top : 0;
+    const output::FittedRect fit =
+        output::fitAspectRect(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), aw, ah);
+    const auto x = static_cast<std::int32_t>(fit.x);
+    const auto y = static_cast<std::int32_t>(fit.y);
+    return {x, y, x + static_cast<std::int32_t>(fit.width), y + static_cast<std::int32_t>(fit.height)};
 }
 
 std::u16string flattenStatusText(std::u16string text) {

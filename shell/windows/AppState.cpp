@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "shell/windows/PendingOutput.h"
+#include "output/CaptureFrame.h"
 #include "shell/UiText.h"
 #include "shell/windows/UiTextWindows.h"
 #include "shell/windows/WideText.h"

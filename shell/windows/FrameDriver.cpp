@@ -6,7 +6,7 @@
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
 #include "shell/windows/Layout.h"
-#include "shell/windows/PendingOutput.h"
+#include "output/CaptureFrame.h"
 #include "shell/windows/WideText.h"
 #include "tools/windows/Commands.h"
 

@@ -1,5 +1,7 @@
 #include "shell/windows/Layout.h"
 
+#include <algorithm>
+
 
 #include "output/PresenterLayout.h"
 #include "shell/LayoutMath.h"
@@ -224,20 +226,22 @@ void paintMainWindow(AppState& app) {
         const Rect d = gdiDestination(client.right - client.left, client.bottom - client.top,
                                       app.settings.displayFourThree, a);
         if (app.displayFrame.pixels.size() >= output::kFramePixels) {
+            const int sw = a.right > a.left ? static_cast<int>(a.right - a.left) : 1;
+            const int sh = a.bottom > a.top ? static_cast<int>(a.bottom - a.top) : 1;
+            const std::uint32_t firstRow = a.top < output::kFrameHeight ? a.top : 0;
+            const int rows = std::min(sh, static_cast<int>(output::kFrameHeight - firstRow));
+            // The DIB is exactly the aperture's rows, so the source rectangle
+            // is all of them whichever corner a DIB's origin is taken from.
             BITMAPINFO info{};
             info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
             info.bmiHeader.biWidth = 320;
-            info.bmiHeader.biHeight = -240;
+            info.bmiHeader.biHeight = -rows;
             info.bmiHeader.biPlanes = 1;
             info.bmiHeader.biBitCount = 32;
             info.bmiHeader.biCompression = BI_RGB;
-            const int sw = a.right > a.left ? static_cast<int>(a.right - a.left) : 1;
-            const int sh = a.bottom > a.top ? static_cast<int>(a.bottom - a.top) : 1;
             SetStretchBltMode(dc, COLORONCOLOR);
-            // StretchDIBits counts source rows from the bottom of the
-            // bitmap even for a top-down one.
-            StretchDIBits(dc, d.left, d.top, d.width(), d.height(), static_cast<int>(a.left),
-                          240 - static_cast<int>(a.top) - sh, sw, sh, app.displayFrame.pixels.data(), &info,
+            StretchDIBits(dc, d.left, d.top, d.width(), d.height(), static_cast<int>(a.left), 0, sw, rows,
+                          app.displayFrame.pixels.data() + firstRow * output::kFrameWidth, &info,
                           DIB_RGB_COLORS, SRCCOPY);
         }
         SetBkMode(dc, TRANSPARENT);

@@ -14,7 +14,7 @@
 #include "shell/windows/Input.h"
 #include "shell/windows/Layout.h"
 #include "shell/windows/Menu.h"
-#include "shell/windows/PendingOutput.h"
+#include "output/CaptureFrame.h"
 #include "shell/windows/WideText.h"
 #include "tools/windows/Commands.h"
 

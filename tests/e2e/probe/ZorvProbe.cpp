@@ -165,6 +165,9 @@ void commandState() {
     RECT screen{};
     GetWindowRect(GetDesktopWindow(), &screen);
     out << ",\"screen\":" << rectJson(screen);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    out << ",\"clientOrigin\":[" << origin.x << "," << origin.y << "]";
     for (HWND child : children(w)) {
         const std::wstring cls = className(child);
         const LONG_PTR ex = GetWindowLongPtrW(child, GWL_EXSTYLE);

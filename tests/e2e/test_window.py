@@ -1,0 +1,189 @@
+"""The main window: settings commands and Zorv.ini, integer scales,
+fullscreen, Alt+Enter, the close request with an unwritable cartridge save,
+and the GDI path's picture on the screen."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from zorv_e2e import (GDI_EXE, IDCANCEL, WM_APP, WM_KEYDOWN, WM_SYSKEYDOWN, WS_CLIPCHILDREN, WS_POPUP, ZorvTestCase,
+                      copy_image, game_id, ini_values, install_test_bios, key_lparam, write_file)
+
+VK_RETURN = 0x0D
+VK_ESCAPE = 0x1B
+VK_MENU = 0x12
+
+
+def bios_and(ini=None):
+    def setup(folder):
+        install_test_bios(folder)
+        copy_image(folder, "demo_cart.bin")
+        if ini:
+            write_file(folder, "Zorv.ini", ini)
+    return setup
+
+
+class SettingsCommandTest(ZorvTestCase):
+    def test_each_settings_command_is_saved_at_once(self):
+        run = self.start(setup=bios_and())
+        run.wait_main()
+        run.wait_until(lambda s: s["enabled"], what="the window")
+        ini = run.path("Zorv.ini")
+        cases = [
+            (1103, {"integer_scale": "3"}),
+            (1101, {"integer_scale": "1"}),
+            (1111, {"motion_smoothing": "1"}),
+            (1112, {"hide_operation_messages": "1"}),
+            (1112, {"hide_operation_messages": "0"}),
+            (1113, {"display_four_three": "0"}),
+            (1121, {"recording_format": "avi"}),
+            (1120, {"recording_format": "mp4"}),
+            (1136, {"video_filter": "crt_full"}),
+            (1140, {"video_filter": "composite"}),
+            (1141, {"full_speed_mute": "1"}),
+            (1142, {"crt_full_brightness": "60"}),
+            (1149, {"crt_full_brightness": "200"}),
+            (1174, {"language": "fr"}),
+            (1172, {"language": "en"}),
+        ]
+        for command, expected in cases:
+            run.command(command)
+            values = ini_values(ini)
+            for key, value in expected.items():
+                self.assertEqual(values[key], value, "after command %d" % command)
+        state = run.state()
+        self.assertIn("CRT Full brightness: 200%", state["status"])
+        # Cheat commands do nothing while cheats are off.
+        before = self.read(ini)
+        run.command(1161)
+        run.command(1162)
+        self.assertEqual(self.read(ini), before)
+        self.assertEqual(run.boxes(), [])
+        self.assertEqual(run.close(), 0)
+
+    def test_client_area_at_each_integer_scale(self):
+        run = self.start(setup=bios_and())
+        run.wait_main()
+        for scale in (1, 2, 3, 4):
+            run.command(1100 + scale)
+            run.wait_until(lambda s: s["client"][2:] == [320 * scale, 240 * scale],
+                           what="the %dx client area" % scale)
+        self.assertEqual(run.close(), 0)
+
+
+class FullscreenTest(ZorvTestCase):
+    def test_fullscreen_covers_the_screen_and_comes_back_exactly(self):
+        run = self.start(setup=bios_and())
+        run.wait_main()
+        before = run.wait_until(lambda s: s["enabled"] and s["client"][2:] == [640, 480], what="the window")
+        run.command(1110)
+        full = run.wait_until(lambda s: s["window"] == s["screen"], what="fullscreen")
+        self.assertTrue(full["style"] & WS_POPUP)
+        self.assertTrue(full["style"] & WS_CLIPCHILDREN)
+        self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "0")  # saved with the next write
+        run.command(1110)
+        back = run.wait_until(lambda s: s["window"] == before["window"], what="the window again")
+        self.assertEqual(back["style"], before["style"])
+        self.assertEqual(back["exstyle"], before["exstyle"])
+        self.assertEqual(back["client"], before["client"])
+        # Escape leaves fullscreen; in a window it is an ordinary key.
+        run.command(1110)
+        run.wait_until(lambda s: s["window"] == s["screen"], what="fullscreen")
+        run.send(WM_KEYDOWN, VK_ESCAPE, key_lparam(scan=1))
+        run.wait_until(lambda s: s["window"] == before["window"], what="Escape to leave fullscreen")
+        self.assertEqual(run.close(), 0)
+
+    def test_alt_enter_held_down_toggles_once(self):
+        run = self.start(setup=bios_and())
+        run.wait_main()
+        before = run.wait_until(lambda s: s["enabled"], what="the window")
+        run.send(WM_SYSKEYDOWN, VK_RETURN, key_lparam(scan=0x1C, context=True))
+        for _ in range(5):
+            run.send(WM_SYSKEYDOWN, VK_RETURN, key_lparam(scan=0x1C, context=True, previous=True))
+        time.sleep(0.5)
+        self.assertEqual(run.state()["window"], before["screen"])
+        run.send(WM_SYSKEYDOWN, VK_RETURN, key_lparam(scan=0x1C, context=True))
+        run.wait_until(lambda s: s["window"] == before["window"], what="the second Alt+Enter")
+        # Closing in fullscreen records it; the next start comes back to it.
+        run.command(1110)
+        run.wait_until(lambda s: s["window"] == s["screen"], what="fullscreen")
+        self.assertEqual(run.close(), 0)
+        self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "1")
+        again = self.start(folder=run.folder)
+        again.wait_main()
+        again.wait_until(lambda s: s["window"] == s["screen"], seconds=30, what="fullscreen at start-up")
+        self.assertEqual(again.close(), 0)
+
+
+class CloseTest(ZorvTestCase):
+    def test_a_cartridge_save_that_cannot_be_written_keeps_the_window_open(self):
+        run = self.start(setup=bios_and())
+        run.wait_main()
+        rom = run.path("demo_cart.bin")
+        run.load_rom(rom)
+        run.wait_status("ROM running")
+        sav = run.path("save", game_id(rom) + ".sav")
+        # The game writes its SRAM every frame: let the background writer
+        # settle, then put a folder where the save goes.
+        time.sleep(1.0)
+        for _ in range(50):
+            try:
+                if os.path.isfile(sav):
+                    os.remove(sav)
+                os.mkdir(sav)
+                break
+            except OSError:
+                time.sleep(0.05)
+        run.post(0x0010)  # WM_CLOSE
+        box = run.wait_box("Zorv - Not closed")
+        self.assertIn("The cartridge save has not been written safely.", box["text"])
+        self.assertEqual([b[0] for b in box["buttons"]], [4, 2])  # Retry, Cancel
+        run.press(IDCANCEL, "Zorv - Not closed")
+        state = run.wait_until(lambda s: s["enabled"], what="the game to go on")
+        self.assertEqual(state["title"], "Zorv 0.0.8b")
+        self.assertIsNone(run.process.poll())
+        os.rmdir(sav)
+        self.assertEqual(run.close(), 0)
+        self.assertEqual(len(self.read(sav)), 32768)
+
+
+IDLE_DARK = (0x10, 0x15, 0x28)
+IDLE_LIGHT = (0x14, 0x1B, 0x33)
+IDLE_OUTLINE = (0x21, 0x5A, 0x75)
+
+
+def idle_pixel(x, y):
+    """The idle picture's colour at a frame pixel."""
+    if (y in (4, 235) and 4 <= x <= 315) or (x in (4, 315) and 4 <= y <= 235):
+        return IDLE_OUTLINE
+    return IDLE_DARK if ((x >> 4) + (y >> 4)) % 2 == 0 else IDLE_LIGHT
+
+
+def screen_pixels(display, x, y, width, height):
+    """The display's pixels as rows of (r, g, b), through ImageMagick."""
+    out = subprocess.run(["import", "-display", display, "-window", "root", "-crop",
+                          "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
+                         check=True, stdout=subprocess.PIPE).stdout
+    return [[tuple(out[(r * width + c) * 3:(r * width + c) * 3 + 3]) for c in range(width)] for r in range(height)]
+
+
+class GdiPathTest(ZorvTestCase):
+    def test_the_gdi_path_draws_the_idle_picture_at_twice_its_size(self):
+        if shutil.which("import") is None:
+            self.fail("ImageMagick's import is needed (scripts/setup installs it)")
+        run = self.start(setup=bios_and(), exe_name=GDI_EXE)
+        run.wait_main()
+        state = run.wait_status("using the compatibility display path")
+        self.assertFalse(state["surfaceVisible"])
+        # The picture's upper rows, above the load hint and the status strip.
+        ox, oy = state["clientOrigin"]
+        rows = screen_pixels(os.environ["ZORV_TEST_DISPLAY"], ox, oy, 640, 160)
+        wrong = [(c, r) for r in range(160) for c in range(640) if rows[r][c] != idle_pixel(c // 2, r // 2)]
+        self.assertEqual(wrong[:5], [], "%d of %d pixels differ" % (len(wrong), 640 * 160))
+        self.assertEqual(run.close(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
