@@ -247,7 +247,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
             if (!proof.ok) {
                 // Not fatal: the trace stays off for this run and says why.
                 stopPresentationTrace(a);
-                traceNote = L"The presentation trace could not be created and is off for this run: " + proof.message;
+                traceNote = uiText(a, L"無法建立畫面呈現追蹤記錄，本次執行不記錄：",
+                                   L"The presentation trace could not be created and is off for this run: ");
+                traceNote += proof.message;
             }
         }
         // Step 7.

@@ -65,10 +65,30 @@ class ConfigurationTest(ZorvTestCase):
         self.assertEqual(self.read(run.path("Zorv.ini")), big)
 
     def test_the_presentation_trace_marker_switches_the_trace_on(self):
-        run = self.start(setup=with_bios_and({"presentation-trace.enabled": ""}))
+        run = self.start(setup=with_bios_and({"presentation-trace.enabled": "", "Zorv.ini": "presentation_trace=0\n"}))
         run.wait_main()
+        # The empty trace is written once at start-up to prove that it can be.
+        run.wait_until(lambda s: os.path.isfile(run.path("save", "presentation-trace.csv")), what="the first trace")
         self.assertEqual(run.close(), 0)
         self.assertEqual(ini_values(run.path("Zorv.ini"))["presentation_trace"], "1")
+        trace = self.read(run.path("save", "presentation-trace.csv"))
+        self.assertTrue(trace.startswith(b"event_sequence,qpc,guest_frame,present_sequence,event,"))
+        self.assertIn(b",shutdown,", trace)
+        report = self.read(run.path("save", "Zorv-performance-diagnostic.txt"))
+        self.assertTrue(report.startswith(b"zorv_performance_diagnostic=1\r\nzorv_version=0.0.8b\r\n"))
+
+    def test_a_trace_that_cannot_be_written_leaves_zorv_running_without_it(self):
+        def setup(folder):
+            install_test_bios(folder)
+            write_file(folder, "Zorv.ini", "presentation_trace=1\n")
+            os.makedirs(os.path.join(folder, "save", "presentation-trace.csv"))
+
+        run = self.start(setup=setup)
+        run.wait_main()
+        run.wait_status("The presentation trace could not be created and is off for this run: ")
+        self.assertEqual([b for b in run.boxes() if "trace" in b["caption"]], [])
+        self.assertEqual(run.close(), 0)
+        self.assertFalse(os.path.exists(run.path("save", "Zorv-performance-diagnostic.txt")))
 
 
 MENUS = {
