@@ -223,6 +223,28 @@ std::uint16_t blendNineBitPosition(std::uint16_t previous, std::uint16_t current
     return static_cast<std::uint16_t>((current & ~0x1FF) | ((previous + d / 2) & 0x1FF));
 }
 
+PresentationDescriptor smoothPresentation(OutputDescriptor& od, const PresentationDescriptor& fresh) {
+    if (fresh.videoRamSize != kVideoRamCopyBytes || fresh.videoRam == nullptr || !ensureCopy(od.previousVideoRam) ||
+        !ensureCopy(od.smoothedVideoRam)) {
+        resetOutputDescriptor(od);
+        return fresh;
+    }
+    PresentationDescriptor render = fresh;
+    const std::uint8_t* live = fresh.videoRam;
+    std::memcpy(od.smoothedVideoRam.get(), live, kVideoRamCopyBytes);
+    render.videoRam = od.smoothedVideoRam.get();
+    const PresentationDescriptor& old = od.previous;
+    if (od.previousValid && old.displayWindow == fresh.displayWindow && old.displayControl == fresh.displayControl &&
+        old.rozBitmapSelect == fresh.rozBitmapSelect && old.layerDepthMode == fresh.layerDepthMode) {
+        blendPositions(old, fresh, od.previousVideoRam.get(), live, render, od.smoothedVideoRam.get());
+    }
+    std::memcpy(od.previousVideoRam.get(), live, kVideoRamCopyBytes);
+    od.previous = fresh;
+    od.previous.videoRam = od.previousVideoRam.get();
+    od.previousValid = true;
+    return render;
+}
+
 SnapshotOutcome snapshotVideoFrame(const session::MachineSession& session, bool motionSmoothing,
                                    OutputDescriptor& od, output::DisplayFrame& frame, std::uint8_t* renderScratch) {
     SnapshotOutcome outcome;
@@ -249,21 +271,8 @@ SnapshotOutcome snapshotVideoFrame(const session::MachineSession& session, bool 
     }
 
     PresentationDescriptor render = fresh;
-    const bool smoothing = motionSmoothing && fresh.videoRamSize == kVideoRamCopyBytes && fresh.videoRam != nullptr &&
-                           ensureCopy(od.previousVideoRam) && ensureCopy(od.smoothedVideoRam);
-    if (smoothing) {
-        const std::uint8_t* live = fresh.videoRam;
-        std::memcpy(od.smoothedVideoRam.get(), live, kVideoRamCopyBytes);
-        render.videoRam = od.smoothedVideoRam.get();
-        const PresentationDescriptor& old = od.previous;
-        if (od.previousValid && old.displayWindow == fresh.displayWindow && old.displayControl == fresh.displayControl &&
-            old.rozBitmapSelect == fresh.rozBitmapSelect && old.layerDepthMode == fresh.layerDepthMode) {
-            blendPositions(old, fresh, od.previousVideoRam.get(), live, render, od.smoothedVideoRam.get());
-        }
-        std::memcpy(od.previousVideoRam.get(), live, kVideoRamCopyBytes);
-        od.previous = fresh;
-        od.previous.videoRam = od.previousVideoRam.get();
-        od.previousValid = true;
+    if (motionSmoothing) {
+        render = smoothPresentation(od, fresh);
     } else {
         resetOutputDescriptor(od);
     }

@@ -30,6 +30,15 @@ std::u16string formatFaultDiagnostic(const session::StepResult& fault);
 // the bits above the position are the new ones.
 std::uint16_t blendNineBitPosition(std::uint16_t previous, std::uint16_t current);
 
+// The descriptor to render with motion smoothing: positions that moved by
+// exactly two pixels since the previous call (and rotation starts by half a
+// step) are shown halfway, in the descriptor or in a smoothed copy of the
+// video RAM that the answer points at. Without the copies (or for a video
+// RAM of another size) the descriptor comes back unchanged and the history
+// is forgotten.
+hardware::PresentationDescriptor smoothPresentation(OutputDescriptor& descriptor,
+                                                    const hardware::PresentationDescriptor& fresh);
+
 struct SnapshotOutcome {
     bool ok = false;
     std::uint32_t featureFlags = 0;

@@ -38,6 +38,21 @@ Rect gdiDestination(std::int32_t clientWidth, std::int32_t clientHeight, bool fo
 // The status text as the one-line strip shows it: CR and LF become spaces.
 std::u16string flattenStatusText(std::u16string text);
 
+// When the status strip hides: 3,000 ms after its latest message, at the
+// first timer tick at or after that moment; never while no message shows.
+inline constexpr std::uint64_t kStatusShowMilliseconds = 3'000;
+struct StatusStripClock {
+    std::uint64_t hideTime = 0;  // 0: nothing to hide
+
+    void shown(std::uint64_t now) { hideTime = now + kStatusShowMilliseconds; }
+    // True once when the strip must hide now.
+    bool tick(std::uint64_t now) {
+        if (hideTime == 0 || now < hideTime) return false;
+        hideTime = 0;
+        return true;
+    }
+};
+
 // The FPS overlay's digits: the filled rectangles for a text in a client
 // area of w x h (at most 15 characters are drawn).
 std::vector<Rect> sevenSegmentRects(std::u16string_view text, std::int32_t width, std::int32_t height);

@@ -20,6 +20,7 @@
 #include "output/windows/Recorders.h"
 #include "output/windows/VideoPresenter.h"
 #include "shell/FrameClock.h"
+#include "shell/LayoutMath.h"
 #include "shell/LoadRomFlow.h"
 #include "shell/Settings.h"
 #include "shell/VideoSnapshot.h"
@@ -91,7 +92,7 @@ struct AppState {
     // The frame clock: clockAnchored, frameDeadline, periodRemainder,
     // qpcFrequency and nextFullSpeedPresent.
     FrameClock clock;
-    std::uint64_t statusHideTime = 0;
+    StatusStripClock statusClock;  // statusHideTime
     std::uint64_t fpsLastUpdate = 0;
     std::uint64_t fpsFrameCount = 0;
     std::uint64_t fpsFramesAtLastUpdate = 0;

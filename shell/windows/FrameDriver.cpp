@@ -125,7 +125,7 @@ bool renderCompletedFrame(AppState& app) {
                                          L"ROM running | native 320x240 video | live P1/P2 input");
         // A message still on show (Load ROM's result, "Game restarted.")
         // is kept: the first-frame note is added to it.
-        if (app.statusHideTime != 0 && !app.statusText.empty()) text = app.statusText + L"\n" + text;
+        if (app.statusClock.hideTime != 0 && !app.statusText.empty()) text = app.statusText + L"\n" + text;
         showStatusMessage(app, std::move(text));
     }
     return true;

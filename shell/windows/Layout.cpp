@@ -5,6 +5,7 @@
 
 #include "output/PresenterLayout.h"
 #include "shell/LayoutMath.h"
+#include "shell/PresentGlue.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
 #include "shell/windows/Menu.h"
@@ -26,6 +27,24 @@ F user32Function(const char* name) {
 }
 
 void hideCursor() { SetCursor(nullptr); }
+
+class VideoPresenterPort final : public PresenterPort {
+public:
+    explicit VideoPresenterPort(output::VideoPresenter& presenter) : p_(presenter) {}
+    bool clientEmpty() const override { return p_.clientEmpty; }
+    void setSourceAperture(const output::CaptureAperture& aperture) override { p_.sourceAperture = aperture; }
+    void countSubmittedFrame() override { ++p_.submittedFrames; }
+    std::int32_t lastHresult() const override { return p_.lastHresult; }
+    void setLastHresult(std::int32_t hresult) override { p_.lastHresult = hresult; }
+    output::PresentOutcome present(const std::uint32_t* pixels, const output::CaptureAperture& aperture,
+                                   std::wstring& error, bool verticalSync) override {
+        return p_.present(pixels, aperture, error, verticalSync);
+    }
+    bool recreate(std::wstring& error) override { return p_.recreate(error); }
+
+private:
+    output::VideoPresenter& p_;
+};
 
 }  // namespace
 
@@ -94,47 +113,17 @@ bool layoutVideoSurface(AppState& app, std::wstring& error) {
 bool presentCurrentFrame(AppState& app, bool verticalSync) {
     if (!app.presenterActive || !app.presenter.active) return false;
     const std::uint64_t sequence = ++app.presentSequence;
-    recordTraceEvent(app, tools::kTracePresentSubmit, sequence, 255, 0);
-
-    output::PresentOutcome outcome{};
-    std::wstring error;
-    constexpr std::int32_t kInvalidArgument = static_cast<std::int32_t>(0x80070057u);
-    const output::CaptureAperture aperture = app.captureAperture;
-    bool checked = true;
-    if (app.displayFrame.pixels.size() < output::kFramePixels) {
-        outcome = {output::kInvalidFrame, kInvalidArgument};
-        error = output::formatPresenterFailure(L"frame span validation", kInvalidArgument);
-        checked = false;
-    } else if (!output::isValidAperture(aperture)) {
-        outcome = {output::kInvalidFrame, kInvalidArgument};
-        error = output::formatPresenterFailure(L"source aperture validation", kInvalidArgument);
-        checked = false;
-    }
-    if (!checked) {
-        app.presenter.lastHresult = kInvalidArgument;
-    } else {
-        app.presenter.sourceAperture = aperture;
-        if (app.presenter.clientEmpty) {
-            app.presenter.lastHresult = 0;
-            outcome = {output::kNothingToDraw, 0};
-        } else {
-            ++app.presenter.submittedFrames;
-            outcome = app.presenter.present(app.displayFrame.pixels.data(), aperture, error, verticalSync);
-            if (outcome.status == output::kPresentFailed && output::VideoPresenter::isDeviceLost(outcome.hresult)) {
-                if (app.presenter.recreate(error)) {
-                    outcome = app.presenter.present(app.displayFrame.pixels.data(), aperture, error, verticalSync);
-                    if (outcome.status == output::kPresented) outcome.status = output::kPresentedAfterRecovery;
-                } else {
-                    outcome = {output::kPresentFailed, app.presenter.lastHresult};
-                }
-            }
-        }
-    }
-    const bool shown = outcome.status == output::kPresented || outcome.status == output::kPresentedAfterRecovery;
-    recordTraceEvent(app, shown ? tools::kTracePresentSuccess : tools::kTracePresentNotDisplayed, sequence,
-                     outcome.status, outcome.hresult);
-    if (output::presentKeepsPath(outcome.status)) return true;
-    switchToCompatibilityPresentation(app, error);
+    recordTraceEvent(app, tools::kTracePresentSubmit, sequence, tools::kNoPresentStatus, 0);
+    VideoPresenterPort port(app.presenter);
+    const PresentGlueResult result = presentThroughGlue(port, app.displayFrame.pixels.data(),
+                                                        app.displayFrame.pixels.size(), app.captureAperture,
+                                                        verticalSync);
+    const std::uint8_t status = result.outcome.status;
+    const bool shown = status == output::kPresented || status == output::kPresentedAfterRecovery;
+    recordTraceEvent(app, shown ? tools::kTracePresentSuccess : tools::kTracePresentNotDisplayed, sequence, status,
+                     result.outcome.hresult);
+    if (result.keepsDirect3D) return true;
+    switchToCompatibilityPresentation(app, result.error);
     return false;
 }
 
@@ -157,7 +146,7 @@ void showStatusMessage(AppState& app, std::wstring text) {
     if (app.statusStrip != nullptr && !app.statusText.empty()) {
         const std::wstring line = toWide(flattenStatusText(toUtf16(app.statusText)));
         SetWindowTextW(app.statusStrip, line.c_str());
-        app.statusHideTime = state::tickCount64() + 3'000;
+        app.statusClock.shown(state::tickCount64());
         ShowWindow(app.statusStrip, SW_SHOWNOACTIVATE);
         SetWindowPos(app.statusStrip, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         InvalidateRect(app.statusStrip, nullptr, TRUE);

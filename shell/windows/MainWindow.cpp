@@ -88,7 +88,7 @@ void runCommand(AppState& app, std::int32_t id) {
     if (e.resetOutputDescriptor) resetOutputDescriptor(app.outputDescriptor);
     if (e.hideStatusStrip && app.statusStrip != nullptr) {
         ShowWindow(app.statusStrip, SW_HIDE);
-        app.statusHideTime = 0;
+        app.statusClock.hideTime = 0;
     }
     if (e.rearmAudioIfFullSpeed && app.fullSpeed) tools::rearmAudioAfterSpeedChange(app);
     if (e.refreshMenu) refreshMenuState(app);
@@ -118,10 +118,7 @@ void timerTick(AppState& app) {
     }
     tools::retryCartridgeSave(app);
     tools::collectSaveStateResult(app, false);
-    if (app.statusStrip != nullptr && app.statusHideTime != 0 && state::tickCount64() >= app.statusHideTime) {
-        ShowWindow(app.statusStrip, SW_HIDE);
-        app.statusHideTime = 0;
-    }
+    if (app.statusStrip != nullptr && app.statusClock.tick(state::tickCount64())) ShowWindow(app.statusStrip, SW_HIDE);
     tools::updateFpsOverlay(app);
 }
 

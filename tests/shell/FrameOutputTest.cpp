@@ -150,3 +150,77 @@ TEST(AudioHandOff, FullSpeedCollectsOrDropsWhenMuted) {
 
 }  // namespace
 }  // namespace qira::shell
+
+namespace qira::shell {
+namespace {
+
+struct SmoothingScene {
+    std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(kVideoRamCopyBytes);
+    hardware::PresentationDescriptor d;
+    OutputDescriptor history;
+
+    SmoothingScene() {
+        d.videoRam = vram.data();
+        d.videoRamSize = vram.size();
+        d.layer[0].enabled = true;
+        d.roz.enabled = true;
+        d.sprites.enabled = true;
+        d.sprites.tableBase = 0x7000;  // words: byte 0xE000
+        d.sprites.count = 1;
+    }
+    void word(std::uint32_t byte, std::uint16_t value) {
+        vram[byte] = static_cast<std::uint8_t>(value >> 8);
+        vram[byte + 1] = static_cast<std::uint8_t>(value);
+    }
+    std::uint16_t word(const std::uint8_t* ram, std::uint32_t byte) const {
+        return static_cast<std::uint16_t>(ram[byte] << 8 | ram[byte + 1]);
+    }
+    // One frame: the positions given, the descriptor to render answered.
+    hardware::PresentationDescriptor frame(std::uint16_t scrollX, std::uint32_t rozStartX, std::uint16_t spriteX) {
+        d.layer[0].scrollX = scrollX;
+        d.roz.startX = rozStartX;
+        word(0xE000 + 4, static_cast<std::uint16_t>(0x0200 | spriteX));  // size bits above the position
+        return smoothPresentation(history, d);
+    }
+};
+
+TEST(MotionSmoothing, MovesOfTwoAreShownHalfwayAndOthersAsTheyAre) {
+    SmoothingScene scene;
+    hardware::PresentationDescriptor r = scene.frame(100, 0x1000, 50);
+    EXPECT_EQ(r.layer[0].scrollX, 100);  // no history yet
+    struct Step {
+        std::uint16_t scrollX;
+        std::uint32_t rozStartX;
+        std::uint16_t spriteX;
+        std::uint16_t shownScrollX;
+        std::uint32_t shownRozStartX;
+        std::uint16_t shownSpriteX;
+    };
+    const Step steps[] = {
+        {102, 0x1200, 52, 101, 0x1100, 51},  // +2 pixels, +512: halfway
+        {104, 0x1400, 54, 103, 0x1300, 53},  // a steady scroll by 2 is always one behind
+        {108, 0x1500, 58, 108, 0x1500, 58},  // +4 and +256: as they are
+        {106, 0x1300, 56, 107, 0x1400, 57},  // -2 and -512: halfway
+        {106, 0x1300, 56, 106, 0x1300, 56},  // still
+    };
+    for (const Step& s : steps) {
+        r = scene.frame(s.scrollX, s.rozStartX, s.spriteX);
+        EXPECT_EQ(r.layer[0].scrollX, s.shownScrollX) << s.scrollX;
+        EXPECT_EQ(r.roz.startX, s.shownRozStartX) << s.scrollX;
+        EXPECT_EQ(scene.word(r.videoRam, 0xE000 + 4), 0x0200 | s.shownSpriteX) << s.scrollX;
+        EXPECT_EQ(scene.word(scene.vram.data(), 0xE000 + 4), 0x0200 | s.spriteX);  // the machine's own is untouched
+    }
+    // A change of the display window starts over: no blend.
+    scene.d.displayWindow = {0, 256, 0, 240};
+    r = scene.frame(108, 0x1500, 58);
+    EXPECT_EQ(r.layer[0].scrollX, 108);
+    // A layer switched off in between is not blended either.
+    scene.d.layer[0].enabled = false;
+    scene.frame(110, 0x1500, 58);
+    scene.d.layer[0].enabled = true;
+    r = scene.frame(112, 0x1500, 58);
+    EXPECT_EQ(r.layer[0].scrollX, 112);
+}
+
+}  // namespace
+}  // namespace qira::shell

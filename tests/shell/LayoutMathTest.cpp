@@ -48,9 +48,17 @@ TEST(LayoutMath, GdiDestinationKeepsTheAspect) {
     EXPECT_EQ(gdiDestination(640, 480, false, {10, 0, 10, 240}), (Rect{}));
 }
 
-TEST(LayoutMath, StatusTextIsShownOnOneLine) {
+TEST(LayoutMath, StatusTextIsShownOnOneLineFor3Seconds) {
     EXPECT_EQ(flattenStatusText(u"a\r\nb\nc"), u"a  b c");
     EXPECT_EQ(flattenStatusText(u""), u"");
+    StatusStripClock clock;
+    EXPECT_FALSE(clock.tick(50));  // nothing shown: nothing to hide
+    clock.shown(1'000);
+    EXPECT_FALSE(clock.tick(3'999));
+    clock.shown(2'000);  // a newer message restarts the 3 seconds
+    EXPECT_FALSE(clock.tick(4'999));
+    EXPECT_TRUE(clock.tick(5'000));
+    EXPECT_FALSE(clock.tick(6'000));  // hidden once
 }
 
 TEST(LayoutMath, SevenSegmentDigits) {
