@@ -225,11 +225,27 @@ struct TilemapLine {
     bool flipH;
 };
 
+// Reverses the order of the eight Depth-bit pixels of a pattern row.
+template <unsigned Depth>
+std::uint64_t reversePixels(std::uint64_t bits) {
+    if constexpr (Depth == 8) {
+        return __builtin_bswap64(bits);
+    } else if constexpr (Depth == 4) {
+        const std::uint32_t v = __builtin_bswap32(static_cast<std::uint32_t>(bits));
+        return ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    } else {
+        std::uint32_t v = __builtin_bswap16(static_cast<std::uint16_t>(bits));
+        v = ((v >> 4) & 0x0F0Fu) | ((v & 0x0F0Fu) << 4);
+        return ((v >> 2) & 0x3333u) | ((v & 0x3333u) << 2);
+    }
+}
+
 // A tilemap line without mosaic: each run of pixels inside one map cell
 // decodes its entry and reads its pattern row once, a row of transparent
-// pixels is passed over whole, and the priority test is made only when
-// another element has drawn at this level before (Contested): levels are
-// drawn from 7 down, so otherwise every pixel already drawn lies behind.
+// pixels is passed over whole, a whole cell is drawn unrolled, and the
+// priority test is made only when another element has drawn at this level
+// before (Contested): levels are drawn from 7 down, so otherwise every pixel
+// already drawn lies behind.
 template <unsigned Depth, bool Add, bool Contested>
 void drawTilemapLine(const RenderContext& c, const TilemapLine& line, MapEntryReader& entries, unsigned level) {
     constexpr unsigned kMask = (1u << Depth) - 1u;
@@ -242,40 +258,58 @@ void drawTilemapLine(const RenderContext& c, const TilemapLine& line, MapEntryRe
     int x = line.x;
     while (x < line.xEnd) {
         const int u = (x + line.sx) & (line.width - 1);
-        const int end = x + std::min(8 - (u & 7), line.xEnd - x);
+        const int run = std::min(8 - (u & 7), line.xEnd - x);
         const int col = line.flipH ? line.width - 1 - u : u;
         const MapEntry& e = entries.at(line.rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
-        const std::uint64_t bits = render::patternRowOf<Depth>(c.ram, e.tile, e.py(static_cast<unsigned>(line.row)));
+        std::uint64_t bits = render::patternRowOf<Depth>(c.ram, e.tile, e.py(static_cast<unsigned>(line.row)));
         if (bits == 0) {
-            x = end;
+            x += run;
             continue;
         }
-        // Inside one cell the pattern column moves by one a pixel, backwards
-        // when exactly one of the layer and the entry flips; its pixel's
-        // place in the row moves by the depth.
-        int shift = static_cast<int>(Depth * (7 - e.px(static_cast<unsigned>(col))));
-        const int shiftStep = line.flipH != e.flipH ? static_cast<int>(Depth) : -static_cast<int>(Depth);
         const unsigned bankBase = Depth < 8 ? e.bank * 16 : 0;
         const std::uint8_t highFlag = e.high ? 1 : 0;
-        for (; x < end; ++x, shift += shiftStep) {
-            const unsigned pixel = static_cast<unsigned>(bits >> shift) & kMask;
-            if (pixel == 0) {
-                continue;
-            }
+        const bool entryHigh = e.high;
+        const auto put = [&](int at, unsigned pixel) {
             if constexpr (Contested) {
-                const unsigned planeLevel = priority[x];
-                if (!(level < planeLevel || (level == planeLevel && e.high && high[x] == 0))) {
-                    continue;
+                const unsigned planeLevel = priority[at];
+                if (!(level < planeLevel || (level == planeLevel && entryHigh && high[at] == 0))) {
+                    return;
                 }
             }
             unsigned index = pixel + bankBase;
             if constexpr (Add) {
-                index = (index + colourBeneath(c, base + x, level)) & 0xFF;
+                index = (index + colourBeneath(c, base + at, level)) & 0xFF;
             }
-            frame[x] = c.colours[index];
-            colour[x] = static_cast<std::uint16_t>(index);
-            priority[x] = levelByte;
-            high[x] = highFlag;
+            frame[at] = c.colours[index];
+            colour[at] = static_cast<std::uint16_t>(index);
+            priority[at] = levelByte;
+            high[at] = highFlag;
+        };
+        // Inside one cell the pattern column moves by one a pixel, backwards
+        // when exactly one of the layer and the entry flips.
+        const bool backwards = line.flipH != e.flipH;
+        if (run == 8) {
+            if (backwards) {
+                bits = reversePixels<Depth>(bits);
+            }
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) {
+                const unsigned pixel = static_cast<unsigned>(bits >> (Depth * (7 - i))) & kMask;
+                if (pixel != 0) {
+                    put(x + i, pixel);
+                }
+            }
+            x += 8;
+            continue;
+        }
+        // Part of a cell: the pixel's place in the row moves by the depth.
+        int shift = static_cast<int>(Depth * (7 - e.px(static_cast<unsigned>(col))));
+        const int shiftStep = backwards ? static_cast<int>(Depth) : -static_cast<int>(Depth);
+        for (const int end = x + run; x < end; ++x, shift += shiftStep) {
+            const unsigned pixel = static_cast<unsigned>(bits >> shift) & kMask;
+            if (pixel != 0) {
+                put(x, pixel);
+            }
         }
     }
 }
@@ -432,55 +466,71 @@ template <unsigned Bits, bool Add>
 void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, MapEntryReader& entries,
                           unsigned level) {
     constexpr unsigned kMask = (1u << Bits) - 1u;
-    constexpr unsigned kBitsShift = Bits == 8 ? 3 : Bits == 4 ? 2 : 1;
+    constexpr unsigned kTileBytes = 8 * Bits;
     const int base = line.y * kFrameWidth;
-    std::uint32_t* frame = c.frame + base;
-    std::uint16_t* colour = c.layerColour + base;
-    std::uint8_t* priority = c.layerPriority + base;
-    std::uint8_t* high = c.layerHigh + base;
-    const auto levelByte = static_cast<std::uint8_t>(level);
-    const auto widthMask = static_cast<std::uint32_t>(line.size.width - 1);
-    const auto heightMask = static_cast<std::uint32_t>(line.size.height - 1);
-    const auto tilesWide = static_cast<std::uint32_t>(line.size.tilesWide);
-    const std::uint32_t mapByte = line.mapByte;
-    const std::int64_t stepX = line.stepX;
-    const std::int64_t stepY = line.stepY;
-    const int xEnd = line.xEnd;
-    std::int64_t sourceX = line.sourceX;
-    std::int64_t sourceY = line.sourceY;
-    // What the source's cell gives, for as long as the source stays on one
-    // pattern row of it: the row, the flip (the pixel of source column sx
-    // lies depth x ((sx AND 7) XOR place) bits up in the row), the palette
-    // base and the high flag.
-    std::uint32_t cached = 0xFFFFFFFF;  // source line x 256 + source column / 8
-    std::uint64_t bits = 0;
-    unsigned place = 0;
+    // The source pixel depends only on the low 32 bits of the coordinates
+    // (16 fraction bits and at most 10 of position), so they are carried
+    // modulo 2^32; from bit 19 up they count cells.
+    const auto stepX = static_cast<std::uint32_t>(line.stepX);
+    const auto stepY = static_cast<std::uint32_t>(line.stepY);
+    auto sourceX = static_cast<std::uint32_t>(line.sourceX);
+    auto sourceY = static_cast<std::uint32_t>(line.sourceY);
+    // What the source's cell gives, for as long as the source stays in it:
+    // its pattern (null when every pixel comes out transparent; a masked
+    // tile lies wholly inside video RAM), the flips as masks of the pixel's
+    // column and row inside the tile, the palette base and the high flag.
+    std::uint32_t cached = 0xFFFFFFFF;
+    const std::uint8_t* tile = nullptr;
+    unsigned flipX = 0;
+    unsigned flipY = 0;
     unsigned bankBase = 0;
     std::uint8_t highFlag = 0;
-    for (int x = line.x; x < xEnd; ++x, sourceX += stepX, sourceY += stepY) {
-        const auto sx = static_cast<std::uint32_t>(sourceX >> 16) & widthMask;
-        const auto sy = static_cast<std::uint32_t>(sourceY >> 16) & heightMask;
-        const std::uint32_t key = sy << 8 | sx / 8;
+    for (int x = line.x; x < line.xEnd; ++x, sourceX += stepX, sourceY += stepY) {
+        // The cell's column and line, unwrapped: a source that wraps around
+        // the map only reads its cell again.
+        const std::uint32_t key = (sourceX >> 19) ^ (sourceY >> 19 << 13);
         if (key != cached) {
             cached = key;
-            const MapEntry& e = entries.at(mapByte + wordsToBytes((sy / 8) * tilesWide + sx / 8));
-            bits = render::patternRowOf<Bits>(c.ram, e.tile, e.py(sy));
-            place = e.flipH ? 0 : 7;
+            const std::uint32_t sx = (sourceX >> 16) & static_cast<std::uint32_t>(line.size.width - 1);
+            const std::uint32_t sy = (sourceY >> 16) & static_cast<std::uint32_t>(line.size.height - 1);
+            const MapEntry& e = entries.at(
+                line.mapByte + wordsToBytes((sy / 8) * static_cast<std::uint32_t>(line.size.tilesWide) + sx / 8));
+            tile = c.ram + ((e.tile * kTileBytes) & kVideoRamMask);
+            flipX = e.flipH ? 7 : 0;
+            flipY = e.flipV ? 7 : 0;
+            // Below 8 bits the index is the pixel plus the bank shifted past
+            // it, never above 255.
             bankBase = Bits < 8 ? e.bank << Bits : 0;
             highFlag = e.high ? 1 : 0;
+            std::uint64_t any = bankBase;
+            for (unsigned i = 0; i < kTileBytes; i += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, tile + i, 8);
+                any |= eight;
+            }
+            if (any == 0) {
+                tile = nullptr;
+            }
         }
-        const unsigned pixel = static_cast<unsigned>(bits >> (((sx & 7) ^ place) << kBitsShift)) & kMask;
-        unsigned index = (pixel + bankBase) & 0xFF;
+        if (tile == nullptr) {
+            continue;
+        }
+        const unsigned px = ((sourceX >> 16) & 7) ^ flipX;
+        const unsigned py = ((sourceY >> 16) & 7) ^ flipY;
+        const unsigned bit = px * Bits;
+        const unsigned pixel = (tile[py * Bits + bit / 8] >> (8 - Bits - (bit & 7))) & kMask;
+        unsigned index = pixel + bankBase;
         if (index == 0) {
             continue;
         }
+        const int p = base + x;
         if constexpr (Add) {
-            index = (index + colourBeneath(c, base + x, level)) & 0xFF;
+            index = (index + colourBeneath(c, p, level)) & 0xFF;
         }
-        frame[x] = c.colours[index];
-        colour[x] = static_cast<std::uint16_t>(index);
-        priority[x] = levelByte;
-        high[x] = highFlag;
+        c.frame[p] = c.colours[index];
+        c.layerColour[p] = static_cast<std::uint16_t>(index);
+        c.layerPriority[p] = static_cast<std::uint8_t>(level);
+        c.layerHigh[p] = highFlag;
     }
 }
 
