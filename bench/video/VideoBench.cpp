@@ -2,7 +2,7 @@
 // batch against the same frame composed line by line (240 batches), as a
 // game that writes video registers on every line makes the composer do.
 // Host instructions per picture, counted by callgrind (one command line):
-//   bench/count-instructions build/native/bench/video/bench_video WholePicture
+//   bench/count-instructions build/native/bench/video/bench_video WholePicture/0
 //       '*BM_RenderWholePicture*' 'qira::hardware::renderUm6618Frame('
 //   bench/count-instructions build/native/bench/video/bench_video ComposeFrame/240
 //       '*BM_ComposeFrame*' '(anonymous namespace)::composeFrame('
@@ -62,14 +62,20 @@ struct BusyScene {
     }
 };
 
+// Argument 1: the rotation/zoom layer only zoomed (axis-aligned), as games
+// that scale a picture use it.
 void BM_RenderWholePicture(benchmark::State& state) {
     BusyScene scene;
+    if (state.range(0) == 1) {
+        scene.d.roz.stepXY = 0;
+        scene.d.roz.stepYX = 0;
+    }
     auto buffers = allocateFrameBufferSet();
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderUm6618Frame(scene.d, buffers->renderTarget.data(), kFramePixels, buffers->sideBuffer));
     }
 }
-BENCHMARK(BM_RenderWholePicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderWholePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One frame composed in `batches` equal batches of lines (out of line, so
 // that bench/count-instructions can count one frame's instructions).

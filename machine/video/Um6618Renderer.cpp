@@ -458,15 +458,19 @@ struct RotationZoomLine {
 
 // A rotation/zoom line in a tile mode without mosaic. The caller has cut the
 // columns to those whose source lies inside the map when the layer does not
-// wrap. The pattern row of the source's cell is read once for each run of
-// pixels that stay in it. No priority test: the layer wins ties and comes
-// after the tilemap layers of its level, so every pixel already drawn lies
-// at its level or behind it.
-template <unsigned Bits, bool Add>
+// wrap. The source's cell is decoded once for as long as the source stays
+// in it, and cells whose every pixel is transparent are passed over. Without
+// rotation (Rotated false: the source line does not change along the line)
+// the cell's one pattern row is read once; with it, each pixel is read from
+// the cell's pattern. No priority test: the layer wins ties and comes after
+// the tilemap layers of its level, so every pixel already drawn lies at its
+// level or behind it.
+template <unsigned Bits, bool Add, bool Rotated>
 void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, MapEntryReader& entries,
                           unsigned level) {
     constexpr unsigned kMask = (1u << Bits) - 1u;
     constexpr unsigned kTileBytes = 8 * Bits;
+    constexpr unsigned kBitsShift = Bits == 8 ? 3 : Bits == 4 ? 2 : 1;
     const int base = line.y * kFrameWidth;
     // The source pixel depends only on the low 32 bits of the coordinates
     // (16 fraction bits and at most 10 of position), so they are carried
@@ -477,10 +481,13 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, 
     auto sourceY = static_cast<std::uint32_t>(line.sourceY);
     // What the source's cell gives, for as long as the source stays in it:
     // its pattern (null when every pixel comes out transparent; a masked
-    // tile lies wholly inside video RAM), the flips as masks of the pixel's
-    // column and row inside the tile, the palette base and the high flag.
+    // tile lies wholly inside video RAM) or without rotation its one pattern
+    // row, the flips as masks of the pixel's column and row inside the tile
+    // (the pixel of column px lies depth x (px XOR 7) bits up in a row), the
+    // palette base and the high flag.
     std::uint32_t cached = 0xFFFFFFFF;
     const std::uint8_t* tile = nullptr;
+    std::uint64_t row = 0;
     unsigned flipX = 0;
     unsigned flipY = 0;
     unsigned bankBase = 0;
@@ -488,7 +495,7 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, 
     for (int x = line.x; x < line.xEnd; ++x, sourceX += stepX, sourceY += stepY) {
         // The cell's column and line, unwrapped: a source that wraps around
         // the map only reads its cell again.
-        const std::uint32_t key = (sourceX >> 19) ^ (sourceY >> 19 << 13);
+        const std::uint32_t key = Rotated ? (sourceX >> 19) ^ (sourceY >> 19 << 13) : sourceX >> 19;
         if (key != cached) {
             cached = key;
             const std::uint32_t sx = (sourceX >> 16) & static_cast<std::uint32_t>(line.size.width - 1);
@@ -503,10 +510,15 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, 
             bankBase = Bits < 8 ? e.bank << Bits : 0;
             highFlag = e.high ? 1 : 0;
             std::uint64_t any = bankBase;
-            for (unsigned i = 0; i < kTileBytes; i += 8) {
-                std::uint64_t eight;
-                std::memcpy(&eight, tile + i, 8);
-                any |= eight;
+            if constexpr (Rotated) {
+                for (unsigned i = 0; i < kTileBytes; i += 8) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, tile + i, 8);
+                    any |= eight;
+                }
+            } else {
+                row = render::patternRowOf<Bits>(c.ram, e.tile, e.py(sy));
+                any |= row;
             }
             if (any == 0) {
                 tile = nullptr;
@@ -516,9 +528,14 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, 
             continue;
         }
         const unsigned px = ((sourceX >> 16) & 7) ^ flipX;
-        const unsigned py = ((sourceY >> 16) & 7) ^ flipY;
-        const unsigned bit = px * Bits;
-        const unsigned pixel = (tile[py * Bits + bit / 8] >> (8 - Bits - (bit & 7))) & kMask;
+        unsigned pixel = 0;
+        if constexpr (Rotated) {
+            const unsigned py = ((sourceY >> 16) & 7) ^ flipY;
+            const unsigned bit = px * Bits;
+            pixel = (tile[py * Bits + bit / 8] >> (8 - Bits - (bit & 7))) & kMask;
+        } else {
+            pixel = static_cast<unsigned>(row >> ((px ^ 7) << kBitsShift)) & kMask;
+        }
         unsigned index = pixel + bankBase;
         if (index == 0) {
             continue;
@@ -536,11 +553,19 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, 
 
 using RotationZoomLineDrawer = void (*)(const RenderContext&, const RotationZoomLine&, MapEntryReader&, unsigned);
 
-RotationZoomLineDrawer rotationZoomLineDrawer(unsigned bits, bool add) {
+template <unsigned Bits>
+RotationZoomLineDrawer rotationZoomLineDrawer(bool add, bool rotated) {
+    if (add) {
+        return rotated ? drawRotationZoomLine<Bits, true, true> : drawRotationZoomLine<Bits, true, false>;
+    }
+    return rotated ? drawRotationZoomLine<Bits, false, true> : drawRotationZoomLine<Bits, false, false>;
+}
+
+RotationZoomLineDrawer rotationZoomLineDrawer(unsigned bits, bool add, bool rotated) {
     switch (bits) {
-        case 2: return add ? drawRotationZoomLine<2, true> : drawRotationZoomLine<2, false>;
-        case 4: return add ? drawRotationZoomLine<4, true> : drawRotationZoomLine<4, false>;
-        default: return add ? drawRotationZoomLine<8, true> : drawRotationZoomLine<8, false>;
+        case 2: return rotationZoomLineDrawer<2>(add, rotated);
+        case 4: return rotationZoomLineDrawer<4>(add, rotated);
+        default: return rotationZoomLineDrawer<8>(add, rotated);
     }
 }
 
@@ -569,7 +594,7 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     const bool lineTables = (roz.flags & 0xC040) != 0;
     const bool indexedByLine = bitmap || depthMode == 0 || (roz.flags & 0x0100) != 0;
     const RotationZoomLineDrawer fastLine =
-        !c.general && m == 1 && depthMode != 0 && !bitmap ? rotationZoomLineDrawer(bits, add) : nullptr;
+        !c.general && m == 1 && depthMode != 0 && !bitmap ? rotationZoomLineDrawer(bits, add, roz.stepYX != 0) : nullptr;
 
     for (int y = c.y0; y < c.y1; ++y) {
         const int yp = render::mosaic(m, y);
