@@ -314,21 +314,21 @@ void drawTilemapLine(const RenderContext& c, const TilemapLine& line, MapEntryRe
     }
 }
 
-using TilemapLineDrawer = void (*)(const RenderContext&, const TilemapLine&, MapEntryReader&, unsigned);
-
-template <unsigned Depth>
-TilemapLineDrawer tilemapLineDrawer(bool add, bool contested) {
-    if (add) {
-        return contested ? drawTilemapLine<Depth, true, true> : drawTilemapLine<Depth, true, false>;
-    }
-    return contested ? drawTilemapLine<Depth, false, true> : drawTilemapLine<Depth, false, false>;
-}
-
-TilemapLineDrawer tilemapLineDrawer(unsigned depth, bool add, bool contested) {
+// What pick.template operator()<Depth, A, B>() answers for a depth of 2, 4
+// or 8 bits and the flags a and b: the instance of a line drawer made for
+// them.
+template <class Pick>
+auto specialised(unsigned depth, bool a, bool b, Pick pick) {
+    const auto withDepth = [a, b, pick]<unsigned Depth>() {
+        if (a) {
+            return b ? pick.template operator()<Depth, true, true>() : pick.template operator()<Depth, true, false>();
+        }
+        return b ? pick.template operator()<Depth, false, true>() : pick.template operator()<Depth, false, false>();
+    };
     switch (depth) {
-        case 2: return tilemapLineDrawer<2>(add, contested);
-        case 4: return tilemapLineDrawer<4>(add, contested);
-        default: return tilemapLineDrawer<8>(add, contested);
+        case 2: return withDepth.template operator()<2>();
+        case 4: return withDepth.template operator()<4>();
+        default: return withDepth.template operator()<8>();
     }
 }
 
@@ -356,7 +356,10 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level, bool contes
     }
     const std::uint32_t mapByte = wordsToBytes(layer.mapBase);
     MapEntryReader entries(c.ram, (layer.flags & 0x0200) != 0, bankOffset, tileMask);
-    const TilemapLineDrawer fastLine = !c.general && m == 1 ? tilemapLineDrawer(depth, add, contested) : nullptr;
+    const auto fastLine =
+        !c.general && m == 1
+            ? specialised(depth, add, contested, []<unsigned D, bool A, bool C>() { return &drawTilemapLine<D, A, C>; })
+            : nullptr;
 
     for (int y = c.y0; y < c.y1; ++y) {
         if (!wrap && (y + scrollY < 0 || y + scrollY >= size.height)) {
@@ -551,24 +554,6 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, 
     }
 }
 
-using RotationZoomLineDrawer = void (*)(const RenderContext&, const RotationZoomLine&, MapEntryReader&, unsigned);
-
-template <unsigned Bits>
-RotationZoomLineDrawer rotationZoomLineDrawer(bool add, bool rotated) {
-    if (add) {
-        return rotated ? drawRotationZoomLine<Bits, true, true> : drawRotationZoomLine<Bits, true, false>;
-    }
-    return rotated ? drawRotationZoomLine<Bits, false, true> : drawRotationZoomLine<Bits, false, false>;
-}
-
-RotationZoomLineDrawer rotationZoomLineDrawer(unsigned bits, bool add, bool rotated) {
-    switch (bits) {
-        case 2: return rotationZoomLineDrawer<2>(add, rotated);
-        case 4: return rotationZoomLineDrawer<4>(add, rotated);
-        default: return rotationZoomLineDrawer<8>(add, rotated);
-    }
-}
-
 void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     const PresentationRotationZoom& roz = c.d.roz;
     const unsigned depthMode = roz.control & 3;
@@ -593,8 +578,10 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     const std::int64_t limitY = std::int64_t{size.height} << 16;
     const bool lineTables = (roz.flags & 0xC040) != 0;
     const bool indexedByLine = bitmap || depthMode == 0 || (roz.flags & 0x0100) != 0;
-    const RotationZoomLineDrawer fastLine =
-        !c.general && m == 1 && depthMode != 0 && !bitmap ? rotationZoomLineDrawer(bits, add, roz.stepYX != 0) : nullptr;
+    const auto fastLine = !c.general && m == 1 && depthMode != 0 && !bitmap
+                              ? specialised(bits, add, roz.stepYX != 0,
+                                            []<unsigned D, bool A, bool R>() { return &drawRotationZoomLine<D, A, R>; })
+                              : nullptr;
 
     for (int y = c.y0; y < c.y1; ++y) {
         const int yp = render::mosaic(m, y);
