@@ -255,13 +255,14 @@ void drawTilemapLine(const RenderContext& c, const TilemapLine& line, MapEntryRe
     std::uint8_t* priority = c.layerPriority + base;
     std::uint8_t* high = c.layerHigh + base;
     const auto levelByte = static_cast<std::uint8_t>(level);
-    int x = line.x;
-    while (x < line.xEnd) {
-        const int u = (x + line.sx) & (line.width - 1);
-        const int run = std::min(8 - (u & 7), line.xEnd - x);
-        const int col = line.flipH ? line.width - 1 - u : u;
-        const MapEntry& e = entries.at(line.rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
-        std::uint64_t bits = render::patternRowOf<Depth>(c.ram, e.tile, e.py(static_cast<unsigned>(line.row)));
+    const TilemapLine l = line;  // a copy that the planes' stores cannot touch
+    int x = l.x;
+    while (x < l.xEnd) {
+        const int u = (x + l.sx) & (l.width - 1);
+        const int run = std::min(8 - (u & 7), l.xEnd - x);
+        const int col = l.flipH ? l.width - 1 - u : u;
+        const MapEntry& e = entries.at(l.rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
+        std::uint64_t bits = render::patternRowOf<Depth>(c.ram, e.tile, e.py(static_cast<unsigned>(l.row)));
         if (bits == 0) {
             x += run;
             continue;
@@ -287,7 +288,7 @@ void drawTilemapLine(const RenderContext& c, const TilemapLine& line, MapEntryRe
         };
         // Inside one cell the pattern column moves by one a pixel, backwards
         // when exactly one of the layer and the entry flips.
-        const bool backwards = line.flipH != e.flipH;
+        const bool backwards = l.flipH != e.flipH;
         if (run == 8) {
             if (backwards) {
                 bits = reversePixels<Depth>(bits);
@@ -469,11 +470,12 @@ struct RotationZoomLine {
 // the tilemap layers of its level, so every pixel already drawn lies at its
 // level or behind it.
 template <unsigned Bits, bool Add, bool Rotated>
-void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& line, MapEntryReader& entries,
+void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& lineIn, MapEntryReader& entries,
                           unsigned level) {
     constexpr unsigned kMask = (1u << Bits) - 1u;
     constexpr unsigned kTileBytes = 8 * Bits;
     constexpr unsigned kBitsShift = Bits == 8 ? 3 : Bits == 4 ? 2 : 1;
+    const RotationZoomLine line = lineIn;  // a copy that the planes' stores cannot touch
     const int base = line.y * kFrameWidth;
     // The source pixel depends only on the low 32 bits of the coordinates
     // (16 fraction bits and at most 10 of position), so they are carried
