@@ -477,6 +477,10 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& lineIn
     constexpr unsigned kBitsShift = Bits == 8 ? 3 : Bits == 4 ? 2 : 1;
     const RotationZoomLine line = lineIn;  // a copy that the planes' stores cannot touch
     const int base = line.y * kFrameWidth;
+    std::uint32_t* const frame = c.frame + base;
+    std::uint16_t* const colour = c.layerColour + base;
+    std::uint8_t* const priority = c.layerPriority + base;
+    std::uint8_t* const high = c.layerHigh + base;
     // The source pixel depends only on the low 32 bits of the coordinates
     // (16 fraction bits and at most 10 of position), so they are carried
     // modulo 2^32; from bit 19 up they count cells.
@@ -545,14 +549,13 @@ void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& lineIn
         if (index == 0) {
             continue;
         }
-        const int p = base + x;
         if constexpr (Add) {
-            index = (index + colourBeneath(c, p, level)) & 0xFF;
+            index = (index + colourBeneath(c, base + x, level)) & 0xFF;
         }
-        c.frame[p] = c.colours[index];
-        c.layerColour[p] = static_cast<std::uint16_t>(index);
-        c.layerPriority[p] = static_cast<std::uint8_t>(level);
-        c.layerHigh[p] = highFlag;
+        frame[x] = c.colours[index];
+        colour[x] = static_cast<std::uint16_t>(index);
+        priority[x] = static_cast<std::uint8_t>(level);
+        high[x] = highFlag;
     }
 }
 
