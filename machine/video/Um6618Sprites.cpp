@@ -228,8 +228,9 @@ void Um6618Renderer::drawPattern(const PresentationDescriptor& d, const SpritePl
     for (int dy = top; dy < bottom; ++dy) {
         const int r = dy - y;
         const auto sourceRow = static_cast<unsigned>(flipY ? 7 - r : r);
-        const std::uint64_t row = bits == 8 ? render::patternRowOf<8>(d.videoRam, tile, sourceRow)
-                                            : render::patternRowOf<4>(d.videoRam, tile, sourceRow);
+        const std::uint64_t row = bits == 8   ? render::patternRowOf<8>(d.videoRam, tile, sourceRow)
+                                  : bits == 4 ? render::patternRowOf<4>(d.videoRam, tile, sourceRow)
+                                              : render::patternRow(d.videoRam, bits, tile, sourceRow);
         if (row == 0) {
             continue;
         }
