@@ -1,6 +1,11 @@
 // The UM6618 picture: one whole render, and one frame composed in a single
 // batch against the same frame composed line by line (240 batches), as a
 // game that writes video registers on every line makes the composer do.
+// Host instructions per picture, counted by callgrind (one command line):
+//   bench/count-instructions build/native/bench/video/bench_video WholePicture/0
+//       '*BM_RenderWholePicture*' 'qira::hardware::renderUm6618Frame('
+//   bench/count-instructions build/native/bench/video/bench_video ComposeFrame/240
+//       '*BM_ComposeFrame*' '(anonymous namespace)::composeFrame('
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +52,8 @@ struct BusyScene {
         d.sprites = {true, false, 0xF000, 128};
         for (std::uint32_t n = 0; n < 128; ++n) {
             std::uint8_t* e = chip->videoRam.data() + 0x1E000 + 8 * n;
-            e[2] &= 0x0C;  // mode 0, no mosaic, width up to 8 tiles
+            e[2] &= 0x0C;  // mode 0, keeping the flips
+            e[3] &= 0x03;  // no mosaic, width up to 8 tiles
             e[0] = static_cast<std::uint8_t>((e[0] & 0x07) | 0x40);  // height up to 4 tiles, unscaled
             e[4] = static_cast<std::uint8_t>((e[4] & 0x07) | 0x28);
         }
@@ -56,16 +62,32 @@ struct BusyScene {
     }
 };
 
+// Argument 1: the rotation/zoom layer only zoomed (axis-aligned), as games
+// that scale a picture use it.
 void BM_RenderWholePicture(benchmark::State& state) {
     BusyScene scene;
+    if (state.range(0) == 1) {
+        scene.d.roz.stepXY = 0;
+        scene.d.roz.stepYX = 0;
+    }
     auto buffers = allocateFrameBufferSet();
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderUm6618Frame(scene.d, buffers->renderTarget.data(), kFramePixels, buffers->sideBuffer));
     }
 }
-BENCHMARK(BM_RenderWholePicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderWholePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// One frame composed in `batches` equal batches of lines.
+// One frame composed in `batches` equal batches of lines (out of line, so
+// that bench/count-instructions can count one frame's instructions).
+[[gnu::noinline]] ComposeResult composeFrame(FrameComposer& composer, const PresentationDescriptor& d,
+                                             std::uint64_t frame, int batches) {
+    composer.beginFrame(frame, d);
+    for (int b = 1; b <= batches; ++b) {
+        composer.renderToLine(static_cast<std::uint16_t>(240 * b / batches), d);
+    }
+    return composer.endFrame(frame, d);
+}
+
 void BM_ComposeFrame(benchmark::State& state) {
     BusyScene scene;
     FrameComposer composer;
@@ -73,11 +95,7 @@ void BM_ComposeFrame(benchmark::State& state) {
     const auto batches = static_cast<int>(state.range(0));
     std::uint64_t frame = 0;
     for (auto _ : state) {
-        composer.beginFrame(frame, scene.d);
-        for (int b = 1; b <= batches; ++b) {
-            composer.renderToLine(static_cast<std::uint16_t>(240 * b / batches), scene.d);
-        }
-        benchmark::DoNotOptimize(composer.endFrame(frame, scene.d));
+        benchmark::DoNotOptimize(composeFrame(composer, scene.d, frame, batches));
         ++frame;
     }
 }

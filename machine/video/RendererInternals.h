@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/video/Um6618Renderer.h"
 #include "machine/video/VideoRamAddress.h"
@@ -43,6 +44,35 @@ inline std::uint64_t patternRow(const std::uint8_t* ram, unsigned depth, std::ui
     return bits;
 }
 
+// patternRow for a depth known when compiling: one big-endian load. A row
+// of a tile masked by its depth's tile mask never runs past the end of video
+// RAM, and wrapping its start is the same as wrapping each byte: the row
+// starts at a multiple of its own length.
+template <unsigned Depth>
+inline std::uint64_t patternRowOf(const std::uint8_t* ram, std::uint32_t tile, unsigned py) {
+    static_assert(Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8);
+    const std::uint8_t* row = ram + ((tile * 8u * Depth + py * Depth) & kVideoRamMask);
+    if constexpr (Depth == 8) {
+        std::uint64_t bits;
+        std::memcpy(&bits, row, sizeof bits);
+        return __builtin_bswap64(bits);
+    } else if constexpr (Depth == 4) {
+        std::uint32_t bits;
+        std::memcpy(&bits, row, sizeof bits);
+        return __builtin_bswap32(bits);
+    } else if constexpr (Depth == 2) {
+        return static_cast<std::uint64_t>(row[0]) << 8 | row[1];
+    } else {
+        return row[0];
+    }
+}
+
+// Which code a render draws with: the fast paths, each made for a common
+// case (no mosaic, no contest for a priority level, whole runs of pixels),
+// where they apply, or the general per-pixel code everywhere. Both draw the
+// same picture and planes; the tests hold them to it.
+enum class RenderPaths : std::uint8_t { kFast, kGeneral };
+
 struct RenderContext {
     const PresentationDescriptor& d;
     const std::uint8_t* ram;
@@ -53,7 +83,13 @@ struct RenderContext {
     SpritePlanes sprites;
     std::array<std::uint32_t, 256> colours;
     int x0, x1, y0, y1;  // the display window
+    bool general;        // RenderPaths::kGeneral
 };
+
+// renderUm6618Frame (windowRowsOnly false) and renderUm6618WindowRows
+// (true), drawn along the given paths.
+std::uint64_t renderPicture(const PresentationDescriptor& d, std::uint32_t* frame, std::uint64_t pixelCount,
+                            std::uint8_t* side, bool windowRowsOnly, RenderPaths paths);
 
 // The sprite layer: its table walk into the sprite planes, and its
 // composite over the picture once the layers are drawn.

@@ -214,7 +214,127 @@ inline void putTilemapPixel(const RenderContext& c, int p, unsigned pixel, const
     }
 }
 
-void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
+// One line of a tilemap layer without mosaic, for the fast path.
+struct TilemapLine {
+    int y;
+    int row;                   // map row in pixels, mirrored under the layer's flip
+    int sx;                    // horizontal offset
+    std::uint32_t rowEntries;  // byte address of the map row's first entry
+    int x, xEnd;               // the columns drawn
+    int width;                 // map width in pixels
+    bool flipH;
+};
+
+// Reverses the order of the eight Depth-bit pixels of a pattern row.
+template <unsigned Depth>
+std::uint64_t reversePixels(std::uint64_t bits) {
+    if constexpr (Depth == 8) {
+        return __builtin_bswap64(bits);
+    } else if constexpr (Depth == 4) {
+        const std::uint32_t v = __builtin_bswap32(static_cast<std::uint32_t>(bits));
+        return ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    } else {
+        std::uint32_t v = __builtin_bswap16(static_cast<std::uint16_t>(bits));
+        v = ((v >> 4) & 0x0F0Fu) | ((v & 0x0F0Fu) << 4);
+        return ((v >> 2) & 0x3333u) | ((v & 0x3333u) << 2);
+    }
+}
+
+// A tilemap line without mosaic: each run of pixels inside one map cell
+// decodes its entry and reads its pattern row once, a row of transparent
+// pixels is passed over whole, a whole cell is drawn unrolled, and the
+// priority test is made only when another element has drawn at this level
+// before (Contested): levels are drawn from 7 down, so otherwise every pixel
+// already drawn lies behind.
+template <unsigned Depth, bool Add, bool Contested>
+void drawTilemapLine(const RenderContext& c, const TilemapLine& line, MapEntryReader& entries, unsigned level) {
+    constexpr unsigned kMask = (1u << Depth) - 1u;
+    const int base = line.y * kFrameWidth;
+    std::uint32_t* frame = c.frame + base;
+    std::uint16_t* colour = c.layerColour + base;
+    std::uint8_t* priority = c.layerPriority + base;
+    std::uint8_t* high = c.layerHigh + base;
+    const auto levelByte = static_cast<std::uint8_t>(level);
+    const TilemapLine l = line;  // a copy that the planes' stores cannot touch
+    int x = l.x;
+    while (x < l.xEnd) {
+        const int u = (x + l.sx) & (l.width - 1);
+        const int run = std::min(8 - (u & 7), l.xEnd - x);
+        const int col = l.flipH ? l.width - 1 - u : u;
+        const MapEntry& e = entries.at(l.rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
+        std::uint64_t bits = render::patternRowOf<Depth>(c.ram, e.tile, e.py(static_cast<unsigned>(l.row)));
+        if (bits == 0) {
+            x += run;
+            continue;
+        }
+        const unsigned bankBase = Depth < 8 ? e.bank * 16 : 0;
+        const std::uint8_t highFlag = e.high ? 1 : 0;
+        const bool entryHigh = e.high;
+        const auto put = [&](int at, unsigned pixel) {
+            if constexpr (Contested) {
+                const unsigned planeLevel = priority[at];
+                if (!(level < planeLevel || (level == planeLevel && entryHigh && high[at] == 0))) {
+                    return;
+                }
+            }
+            unsigned index = pixel + bankBase;
+            if constexpr (Add) {
+                index = (index + colourBeneath(c, base + at, level)) & 0xFF;
+            }
+            frame[at] = c.colours[index];
+            colour[at] = static_cast<std::uint16_t>(index);
+            priority[at] = levelByte;
+            high[at] = highFlag;
+        };
+        // Inside one cell the pattern column moves by one a pixel, backwards
+        // when exactly one of the layer and the entry flips.
+        const bool backwards = l.flipH != e.flipH;
+        if (run == 8) {
+            if (backwards) {
+                bits = reversePixels<Depth>(bits);
+            }
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) {
+                const unsigned pixel = static_cast<unsigned>(bits >> (Depth * (7 - i))) & kMask;
+                if (pixel != 0) {
+                    put(x + i, pixel);
+                }
+            }
+            x += 8;
+            continue;
+        }
+        // Part of a cell: the pixel's place in the row moves by the depth.
+        int shift = static_cast<int>(Depth * (7 - e.px(static_cast<unsigned>(col))));
+        const int shiftStep = backwards ? static_cast<int>(Depth) : -static_cast<int>(Depth);
+        for (const int end = x + run; x < end; ++x, shift += shiftStep) {
+            const unsigned pixel = static_cast<unsigned>(bits >> shift) & kMask;
+            if (pixel != 0) {
+                put(x, pixel);
+            }
+        }
+    }
+}
+
+// What pick.template operator()<Depth, A, B>() answers for a depth of 2, 4
+// or 8 bits and the flags a and b: the instance of a line drawer made for
+// them.
+template <class Pick>
+auto specialised(unsigned depth, bool a, bool b, Pick pick) {
+    const auto withDepth = [a, b, pick]<unsigned Depth>() {
+        if (a) {
+            return b ? pick.template operator()<Depth, true, true>() : pick.template operator()<Depth, true, false>();
+        }
+        return b ? pick.template operator()<Depth, false, true>() : pick.template operator()<Depth, false, false>();
+    };
+    switch (depth) {
+        case 2: return withDepth.template operator()<2>();
+        case 4: return withDepth.template operator()<4>();
+        default: return withDepth.template operator()<8>();
+    }
+}
+
+// `contested`: another element has drawn at this level in this picture.
+void drawTilemapLayer(const RenderContext& c, int n, unsigned level, bool contested) {
     static constexpr unsigned kDepth[3][8] = {{2, 4, 8, 4, 8, 8, 8, 8}, {2, 4, 4, 4, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}};
     const PresentationTilemapLayer& layer = c.d.layer[n];
     const unsigned depth = kDepth[n][c.d.layerDepthMode & 7];
@@ -237,6 +357,10 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
     }
     const std::uint32_t mapByte = wordsToBytes(layer.mapBase);
     MapEntryReader entries(c.ram, (layer.flags & 0x0200) != 0, bankOffset, tileMask);
+    const auto fastLine =
+        !c.general && m == 1
+            ? specialised(depth, add, contested, []<unsigned D, bool A, bool C>() { return &drawTilemapLine<D, A, C>; })
+            : nullptr;
 
     for (int y = c.y0; y < c.y1; ++y) {
         if (!wrap && (y + scrollY < 0 || y + scrollY >= size.height)) {
@@ -255,34 +379,13 @@ void drawTilemapLayer(const RenderContext& c, int n, unsigned level) {
             sx += static_cast<std::int16_t>(videoRamWord(c.ram, tableBaseBytes(layer.lineScrollXTable) + offset));
         }
         const std::uint32_t rowEntries = mapByte + wordsToBytes(static_cast<std::uint32_t>(row / 8 * size.tilesWide));
-        if (m == 1) {
-            // Without mosaic the columns advance one by one: each run of
-            // pixels inside one map cell decodes its entry and reads its
-            // pattern row once.
-            int x = c.x0;
-            int xEnd = c.x1;
+        if (fastLine != nullptr) {
+            TilemapLine line{y, row, sx, rowEntries, c.x0, c.x1, size.width, flipH};
             if (!wrap) {
-                x = std::max(x, -sx);
-                xEnd = std::min(xEnd, size.width - sx);
+                line.x = std::max(line.x, -sx);
+                line.xEnd = std::min(line.xEnd, size.width - sx);
             }
-            while (x < xEnd) {
-                const int u = (x + sx) & (size.width - 1);
-                const int run = std::min(8 - (u & 7), xEnd - x);
-                const int col = flipH ? size.width - 1 - u : u;
-                const MapEntry& e = entries.at(rowEntries + wordsToBytes(static_cast<std::uint32_t>(col / 8)));
-                const std::uint64_t bits = render::patternRow(c.ram, depth, e.tile, e.py(row));
-                // Inside one cell the pattern column moves by one a pixel,
-                // backwards when exactly one of the layer and the entry
-                // flips; its pixel's place in the row moves by the depth.
-                const int towards = flipH != e.flipH ? -1 : 1;
-                int shift = static_cast<int>(depth * (7 - e.px(col)));
-                const int shiftStep = -towards * static_cast<int>(depth);
-                const unsigned mask = (1u << depth) - 1u;
-                for (int i = 0; i < run; ++i, ++x, shift += shiftStep) {
-                    const unsigned pixel = static_cast<unsigned>(bits >> shift) & mask;
-                    putTilemapPixel(c, y * kFrameWidth + x, pixel, e, depth, level, add);
-                }
-            }
+            fastLine(c, line, entries, level);
             continue;
         }
         for (int x = c.x0; x < c.x1; ++x) {
@@ -318,6 +421,144 @@ std::int64_t lineStart(const RenderContext& c, std::uint32_t tableWords, std::in
     return std::int64_t{signExtend(static_cast<std::uint32_t>(sum), 24)} * 256;
 }
 
+// floor(a / b) and ceil(a / b) for b > 0.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+// Narrows the columns [first, end) to those x at which start + step x lies
+// inside 0 .. limit - 1.
+void keepInside(std::int64_t start, std::int64_t step, std::int64_t limit, int& first, int& end) {
+    std::int64_t low = first;
+    std::int64_t high = end - 1;
+    if (step == 0) {
+        if (start < 0 || start >= limit) {
+            high = low - 1;
+        }
+    } else if (step > 0) {
+        low = std::max(low, ceilDiv(-start, step));
+        high = std::min(high, floorDiv(limit - 1 - start, step));
+    } else {
+        low = std::max(low, ceilDiv(start - (limit - 1), -step));
+        high = std::min(high, floorDiv(start, -step));
+    }
+    if (high < low) {
+        end = first;
+        return;
+    }
+    first = static_cast<int>(low);
+    end = static_cast<int>(high + 1);
+}
+
+// One line of the rotation/zoom layer in a tile mode (depth modes 1-3, not
+// the bitmap) without mosaic, for the fast path.
+struct RotationZoomLine {
+    int y;
+    int x, xEnd;                  // the columns drawn
+    std::int64_t sourceX, sourceY;  // the source at column x, 16 fraction bits
+    std::int64_t stepX, stepY;      // the source's move from one column to the next
+    std::uint32_t mapByte;
+    MapSize size;
+};
+
+// A rotation/zoom line in a tile mode without mosaic. The caller has cut the
+// columns to those whose source lies inside the map when the layer does not
+// wrap. The source's cell is decoded once for as long as the source stays
+// in it, and cells whose every pixel is transparent are passed over. Without
+// rotation (Rotated false: the source line does not change along the line)
+// the cell's one pattern row is read once; with it, each pixel is read from
+// the cell's pattern. No priority test: the layer wins ties and comes after
+// the tilemap layers of its level, so every pixel already drawn lies at its
+// level or behind it.
+template <unsigned Bits, bool Add, bool Rotated>
+void drawRotationZoomLine(const RenderContext& c, const RotationZoomLine& lineIn, MapEntryReader& entries,
+                          unsigned level) {
+    constexpr unsigned kMask = (1u << Bits) - 1u;
+    constexpr unsigned kTileBytes = 8 * Bits;
+    constexpr unsigned kBitsShift = Bits == 8 ? 3 : Bits == 4 ? 2 : 1;
+    const RotationZoomLine line = lineIn;  // a copy that the planes' stores cannot touch
+    const int base = line.y * kFrameWidth;
+    std::uint32_t* const frame = c.frame + base;
+    std::uint16_t* const colour = c.layerColour + base;
+    std::uint8_t* const priority = c.layerPriority + base;
+    std::uint8_t* const high = c.layerHigh + base;
+    // The source pixel depends only on the low 32 bits of the coordinates
+    // (16 fraction bits and at most 10 of position), so they are carried
+    // modulo 2^32; from bit 19 up they count cells.
+    const auto stepX = static_cast<std::uint32_t>(line.stepX);
+    const auto stepY = static_cast<std::uint32_t>(line.stepY);
+    auto sourceX = static_cast<std::uint32_t>(line.sourceX);
+    auto sourceY = static_cast<std::uint32_t>(line.sourceY);
+    // What the source's cell gives, for as long as the source stays in it:
+    // its pattern (null when every pixel comes out transparent; a masked
+    // tile lies wholly inside video RAM) or without rotation its one pattern
+    // row, the flips as masks of the pixel's column and row inside the tile
+    // (the pixel of column px lies depth x (px XOR 7) bits up in a row), the
+    // palette base and the high flag.
+    std::uint32_t cached = 0xFFFFFFFF;
+    const std::uint8_t* tile = nullptr;
+    std::uint64_t row = 0;
+    unsigned flipX = 0;
+    unsigned flipY = 0;
+    unsigned bankBase = 0;
+    std::uint8_t highFlag = 0;
+    for (int x = line.x; x < line.xEnd; ++x, sourceX += stepX, sourceY += stepY) {
+        // The cell's column and line, unwrapped: a source that wraps around
+        // the map only reads its cell again.
+        const std::uint32_t key = Rotated ? (sourceX >> 19) ^ (sourceY >> 19 << 13) : sourceX >> 19;
+        if (key != cached) {
+            cached = key;
+            const std::uint32_t sx = (sourceX >> 16) & static_cast<std::uint32_t>(line.size.width - 1);
+            const std::uint32_t sy = (sourceY >> 16) & static_cast<std::uint32_t>(line.size.height - 1);
+            const MapEntry& e = entries.at(
+                line.mapByte + wordsToBytes((sy / 8) * static_cast<std::uint32_t>(line.size.tilesWide) + sx / 8));
+            tile = c.ram + ((e.tile * kTileBytes) & kVideoRamMask);
+            flipX = e.flipH ? 7 : 0;
+            flipY = e.flipV ? 7 : 0;
+            // Below 8 bits the index is the pixel plus the bank shifted past
+            // it, never above 255.
+            bankBase = Bits < 8 ? e.bank << Bits : 0;
+            highFlag = e.high ? 1 : 0;
+            std::uint64_t any = bankBase;
+            if constexpr (Rotated) {
+                for (unsigned i = 0; i < kTileBytes; i += 8) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, tile + i, 8);
+                    any |= eight;
+                }
+            } else {
+                row = render::patternRowOf<Bits>(c.ram, e.tile, e.py(sy));
+                any |= row;
+            }
+            if (any == 0) {
+                tile = nullptr;
+            }
+        }
+        if (tile == nullptr) {
+            continue;
+        }
+        const unsigned px = ((sourceX >> 16) & 7) ^ flipX;
+        unsigned pixel = 0;
+        if constexpr (Rotated) {
+            const unsigned py = ((sourceY >> 16) & 7) ^ flipY;
+            const unsigned bit = px * Bits;
+            pixel = (tile[py * Bits + bit / 8] >> (8 - Bits - (bit & 7))) & kMask;
+        } else {
+            pixel = static_cast<unsigned>(row >> ((px ^ 7) << kBitsShift)) & kMask;
+        }
+        unsigned index = pixel + bankBase;
+        if (index == 0) {
+            continue;
+        }
+        if constexpr (Add) {
+            index = (index + colourBeneath(c, base + x, level)) & 0xFF;
+        }
+        frame[x] = c.colours[index];
+        colour[x] = static_cast<std::uint16_t>(index);
+        priority[x] = static_cast<std::uint8_t>(level);
+        high[x] = highFlag;
+    }
+}
+
 void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     const PresentationRotationZoom& roz = c.d.roz;
     const unsigned depthMode = roz.control & 3;
@@ -342,6 +583,10 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     const std::int64_t limitY = std::int64_t{size.height} << 16;
     const bool lineTables = (roz.flags & 0xC040) != 0;
     const bool indexedByLine = bitmap || depthMode == 0 || (roz.flags & 0x0100) != 0;
+    const auto fastLine = !c.general && m == 1 && depthMode != 0 && !bitmap
+                              ? specialised(bits, add, roz.stepYX != 0,
+                                            []<unsigned D, bool A, bool R>() { return &drawRotationZoomLine<D, A, R>; })
+                              : nullptr;
 
     for (int y = c.y0; y < c.y1; ++y) {
         const int yp = render::mosaic(m, y);
@@ -369,6 +614,19 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
         }
         const std::int64_t rowX = x0 + stepB * yp;
         const std::int64_t rowY = y0 + stepD * yp * 256;
+        if (fastLine != nullptr) {
+            // Without mosaic x' = x: the source moves by the steps from one
+            // column to the next.
+            RotationZoomLine line{y, c.x0, c.x1, 0, 0, stepA, stepC * 256, mapByte, size};
+            if (!wrap) {
+                keepInside(rowX, stepA, limitX, line.x, line.xEnd);
+                keepInside(rowY, stepC * 256, limitY, line.x, line.xEnd);
+            }
+            line.sourceX = rowX + stepA * line.x;
+            line.sourceY = rowY + stepC * 256 * line.x;
+            fastLine(c, line, entries, level);
+            continue;
+        }
         // Without mosaic x' = x, so the source moves by the steps from one
         // pixel to the next (the same sums as the products).
         std::int64_t nextX = rowX + stepA * c.x0;
@@ -417,26 +675,65 @@ void drawRotationZoomLayer(const RenderContext& c, unsigned level) {
     }
 }
 
-void drawWindowSpan(const RenderContext& c) {
+// `contested`: another element has drawn at this level in this picture.
+void drawWindowSpan(const RenderContext& c, bool contested) {
     const std::array<std::uint16_t, 4>& w = c.d.window.words;
     const unsigned level = (w[0] >> 13) & 3;
     const unsigned index = w[0] & 0xFF;
     const bool perLine = (w[0] & 0x0100) != 0;
     const bool outside = (w[0] & 0x0800) != 0;
     const int offset = signExtend(w[2], 10);
+    const auto levelByte = static_cast<std::uint8_t>(level);
+    const std::uint32_t colour = c.colours[index];
     for (int y = c.y0; y < c.y1; ++y) {
         const std::uint32_t entry = (tableBaseBytes(w[1]) + (perLine ? 4u * y : 0u)) & 0x1FFFC;
         const int start = static_cast<std::int16_t>(videoRamWord(c.ram, entry) + offset);
         const int end = static_cast<std::int16_t>(videoRamWord(c.ram, entry + 2) + offset);
-        for (int x = c.x0; x < c.x1; ++x) {
-            const bool inside = start <= x && x < end;
-            const int p = y * kFrameWidth + x;
-            if (inside != outside && level < c.layerPriority[p]) {
-                c.frame[p] = c.colours[index];
-                c.layerColour[p] = static_cast<std::uint16_t>(index);
-                c.layerPriority[p] = static_cast<std::uint8_t>(level);
-                c.layerHigh[p] = 1;
+        const int base = y * kFrameWidth;
+        if (c.general) {
+            for (int x = c.x0; x < c.x1; ++x) {
+                const bool inside = start <= x && x < end;
+                const int p = base + x;
+                if (inside != outside && level < c.layerPriority[p]) {
+                    c.frame[p] = colour;
+                    c.layerColour[p] = static_cast<std::uint16_t>(index);
+                    c.layerPriority[p] = levelByte;
+                    c.layerHigh[p] = 1;
+                }
             }
+            continue;
+        }
+        // The columns drawn come in at most two spans; without an earlier
+        // element at this level every pixel already drawn lies behind.
+        const auto paint = [&](int from, int to) {
+            from = std::max(from, c.x0);
+            to = std::min(to, c.x1);
+            if (to <= from) {
+                return;
+            }
+            if (!contested) {
+                std::fill(c.frame + base + from, c.frame + base + to, colour);
+                std::fill(c.layerColour + base + from, c.layerColour + base + to, static_cast<std::uint16_t>(index));
+                std::fill(c.layerPriority + base + from, c.layerPriority + base + to, levelByte);
+                std::fill(c.layerHigh + base + from, c.layerHigh + base + to, std::uint8_t{1});
+                return;
+            }
+            for (int p = base + from; p < base + to; ++p) {
+                if (level < c.layerPriority[p]) {
+                    c.frame[p] = colour;
+                    c.layerColour[p] = static_cast<std::uint16_t>(index);
+                    c.layerPriority[p] = levelByte;
+                    c.layerHigh[p] = 1;
+                }
+            }
+        };
+        if (!outside) {
+            paint(start, end);
+        } else if (start >= end) {
+            paint(c.x0, c.x1);
+        } else {
+            paint(c.x0, start);
+            paint(end, c.x1);
         }
     }
 }
@@ -471,8 +768,10 @@ void clearPlanes(const RenderContext& c, int rowBegin, int rowEnd) {
     }
 }
 
-std::uint64_t renderPicture(const PresentationDescriptor& d, std::uint32_t* frame, std::uint64_t pixelCount,
-                            std::uint8_t* side, bool windowRowsOnly) {
+}  // namespace
+
+std::uint64_t render::renderPicture(const PresentationDescriptor& d, std::uint32_t* frame, std::uint64_t pixelCount,
+                                    std::uint8_t* side, bool windowRowsOnly, render::RenderPaths paths) {
     const std::uint8_t code = validate(d, frame, pixelCount, side);
     if (code != 0) {
         return code;
@@ -488,7 +787,8 @@ std::uint64_t renderPicture(const PresentationDescriptor& d, std::uint32_t* fram
                     d.displayWindow[kWindowX0],
                     d.displayWindow[kWindowX1],
                     d.displayWindow[kWindowY0],
-                    d.displayWindow[kWindowY1]};
+                    d.displayWindow[kWindowY1],
+                    paths == render::RenderPaths::kGeneral};
     for (std::size_t i = 0; i < c.colours.size(); ++i) {
         c.colours[i] = paletteColour(d.palette[i]);
     }
@@ -509,16 +809,21 @@ std::uint64_t renderPicture(const PresentationDescriptor& d, std::uint32_t* fram
     }
     for (int level = 7; level >= 0; --level) {
         const auto lv = static_cast<unsigned>(level);
+        // Whether an element has drawn at this level already: until one has,
+        // nothing drawn can tie with the level.
+        bool contested = false;
         for (int n = 0; n < 3; ++n) {
             if (d.layer[n].enabled && (d.layer[n].control >> 13) == lv) {
-                drawTilemapLayer(c, n, lv);
+                drawTilemapLayer(c, n, lv, contested);
+                contested = true;
             }
         }
         if (d.roz.enabled && (d.roz.control >> 13) == lv) {
             drawRotationZoomLayer(c, lv);
+            contested = true;
         }
         if (d.window.enabled && ((windowWord >> 13) & 3) == lv) {
-            drawWindowSpan(c);
+            drawWindowSpan(c, contested);
         }
     }
     if (d.sprites.enabled) {
@@ -526,8 +831,6 @@ std::uint64_t renderPicture(const PresentationDescriptor& d, std::uint32_t* fram
     }
     return std::uint64_t{featureFlags(d)} << 32;
 }
-
-}  // namespace
 
 SpritePlanes SpritePlanes::of(std::uint8_t* side) {
     SpritePlanes planes;
@@ -540,12 +843,12 @@ SpritePlanes SpritePlanes::of(std::uint8_t* side) {
 
 std::uint64_t renderUm6618Frame(const PresentationDescriptor& descriptor, std::uint32_t* frame,
                                 std::uint64_t pixelCount, std::uint8_t* sideBuffer) {
-    return renderPicture(descriptor, frame, pixelCount, sideBuffer, false);
+    return render::renderPicture(descriptor, frame, pixelCount, sideBuffer, false, render::RenderPaths::kFast);
 }
 
 std::uint64_t renderUm6618WindowRows(const PresentationDescriptor& descriptor, std::uint32_t* frame,
                                      std::uint64_t pixelCount, std::uint8_t* sideBuffer) {
-    return renderPicture(descriptor, frame, pixelCount, sideBuffer, true);
+    return render::renderPicture(descriptor, frame, pixelCount, sideBuffer, true, render::RenderPaths::kFast);
 }
 
 }  // namespace qira::hardware

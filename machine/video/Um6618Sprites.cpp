@@ -2,6 +2,7 @@
 // the composite of those planes over the picture.
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine/video/RendererInternals.h"
 
@@ -223,13 +224,20 @@ void Um6618Renderer::drawPattern(const PresentationDescriptor& d, const SpritePl
     const int bottom = std::min({y + 8, kFrameHeight, static_cast<int>(d.displayWindow[kWindowY1])});
     const int left = std::max({x, 0, static_cast<int>(d.displayWindow[kWindowX0])});
     const int right = std::min({x + 8, kFrameWidth, static_cast<int>(d.displayWindow[kWindowX1])});
+    const unsigned mask = (1u << bits) - 1u;
     for (int dy = top; dy < bottom; ++dy) {
         const int r = dy - y;
         const auto sourceRow = static_cast<unsigned>(flipY ? 7 - r : r);
+        const std::uint64_t row = bits == 8   ? render::patternRowOf<8>(d.videoRam, tile, sourceRow)
+                                  : bits == 4 ? render::patternRowOf<4>(d.videoRam, tile, sourceRow)
+                                              : render::patternRow(d.videoRam, bits, tile, sourceRow);
+        if (row == 0) {
+            continue;
+        }
         for (int dx = left; dx < right; ++dx) {
             const int col = dx - x;
             const auto sourceColumn = static_cast<unsigned>(flipX ? 7 - col : col);
-            const unsigned pixel = render::patternPixel(d.videoRam, bits, tile, sourceColumn, sourceRow);
+            const unsigned pixel = static_cast<unsigned>(row >> (bits * (7 - sourceColumn))) & mask;
             if (pixel != 0) {
                 putSpritePixel(planes, dy * kFrameWidth + dx, spriteColourIndex(pixel, bits, paletteBank), priority,
                                mode);
@@ -245,27 +253,34 @@ void drawSprites(const RenderContext& c) {
     SpriteDrawer drawer(c);
     const std::uint32_t base = wordsToBytes(table.tableBase);
     for (std::uint32_t n = 0; n < table.count; ++n) {
-        const std::uint32_t a = base + 8 * n;
-        const std::uint16_t w3 = videoRamWord(c.ram, a + 6);
+        // The renderer has checked that the whole table lies inside video
+        // RAM: each entry is one big-endian load.
+        std::uint64_t words;
+        std::memcpy(&words, c.ram + base + 8 * n, sizeof words);
+        words = __builtin_bswap64(words);
+        const auto w3 = static_cast<std::uint16_t>(words);
         if (w3 == 0) {
             continue;
         }
-        const std::uint16_t w0 = videoRamWord(c.ram, a);
-        const std::uint16_t w2 = videoRamWord(c.ram, a + 4);
-        const int heightCode = (w0 >> 9) & 0xF;
+        const auto w0 = static_cast<std::uint16_t>(words >> 48);
         // A sprite whose lines all lie outside the rows being drawn draws
         // nothing (the composer renders a few rows at a time). A single
         // tile is 8 lines high, as is a map of height code 0.
         const int y = ninthBitSigned(w0);
+        if (y >= c.y1) {
+            continue;
+        }
+        const auto w2 = static_cast<std::uint16_t>(words >> 16);
+        const int heightCode = (w0 >> 9) & 0xF;
         const int k = (w0 >> 13) & 7;
         const int sourceHeight = (w3 & 0x8000) != 0 ? 8 : 8 * kHeightInTiles[heightCode];
         const int height = (w2 >> 11) == 5 && k == 2
                                ? sourceHeight
                                : std::min(k == 0 ? 3 * sourceHeight : (2 * sourceHeight + k - 1) / k, 256);
-        if (y + height <= c.y0 || y >= c.y1) {
+        if (y + height <= c.y0) {
             continue;
         }
-        const std::uint16_t w1 = videoRamWord(c.ram, a + 2);
+        const auto w1 = static_cast<std::uint16_t>(words >> 32);
         Sprite s;
         s.y = y;
         s.heightTiles = kHeightInTiles[heightCode];
@@ -287,21 +302,57 @@ void drawSprites(const RenderContext& c) {
     }
 }
 
+namespace {
+
+// Whether any of the n bytes from p has one of the bits of `bits` set,
+// eight bytes at a time.
+bool anyByteHas(const std::uint8_t* p, int n, std::uint8_t bits) {
+    std::uint64_t seen = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, p + i, sizeof eight);
+        seen |= eight;
+    }
+    for (; i < n; ++i) {
+        seen |= p[i];
+    }
+    seen |= seen >> 32;
+    seen |= seen >> 16;
+    seen |= seen >> 8;
+    return (seen & bits) != 0;
+}
+
+// The first column from x below `end` with a sprite pixel (a non-zero
+// colour index), passing over four empty columns at a time; `end` if none.
+int nextSpritePixel(const std::uint16_t* colour, int x, int end) {
+    for (; x + 4 <= end; x += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, colour + x, sizeof four);
+        if (four != 0) {
+            break;
+        }
+    }
+    while (x < end && colour[x] == 0) {
+        ++x;
+    }
+    return x;
+}
+
+}  // namespace
+
 void compositeSprites(const RenderContext& c) {
     bool anyMasked = false;
     for (int y = c.y0; y < c.y1 && !anyMasked; ++y) {
-        const std::uint8_t* flags = c.sprites.flags + y * kFrameWidth;
-        anyMasked = std::any_of(flags + c.x0, flags + c.x1, [](std::uint8_t f) { return (f & kMaskedFlag) != 0; });
+        anyMasked = anyByteHas(c.sprites.flags + y * kFrameWidth + c.x0, c.x1 - c.x0, kMaskedFlag);
     }
     // A rotation/zoom layer in depth mode 0 lets every sprite pixel through.
     const bool overEverything = c.d.roz.enabled && (c.d.roz.control & 3) == 0;
     for (int y = c.y0; y < c.y1; ++y) {
-        for (int x = c.x0; x < c.x1; ++x) {
+        const std::uint16_t* colourRow = c.sprites.colour + y * kFrameWidth;
+        for (int x = nextSpritePixel(colourRow, c.x0, c.x1); x < c.x1; x = nextSpritePixel(colourRow, x + 1, c.x1)) {
             const int p = y * kFrameWidth + x;
             const unsigned index = c.sprites.colour[p];
-            if (index == 0) {
-                continue;
-            }
             const unsigned sp = c.sprites.priority[p];
             const unsigned lp = c.layerPriority[p];
             if (!(sp < lp || (sp == lp && c.layerHigh[p] == 0) || overEverything)) {
