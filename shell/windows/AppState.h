@@ -26,8 +26,6 @@
 
 namespace qira::shell {
 
-class ControllerSnapshot;
-
 struct SessionDeleter {
     void operator()(session::MachineSession* session) const { session::destroyMachineSession(session); }
 };
@@ -99,7 +97,7 @@ struct AppState {
     XInputGetStateFn xinputGetState = nullptr;
     // The controller readings of the message or timer tick being handled
     // (see ControllerLook); null between them.
-    ControllerSnapshot* controllerLook = nullptr;
+    class ControllerSnapshot* controllerLook = nullptr;
     std::uint32_t latchedFrameWord = 0;
     output::CaptureAperture captureAperture{};
     // The frame clock: clockAnchored, frameDeadline, periodRemainder,

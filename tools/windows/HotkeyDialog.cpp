@@ -85,9 +85,8 @@ void refreshHotkeyRows(HWND dialog, HotkeyDialogState& state) {
 }
 
 void endHotkeyCapture(HWND dialog, HotkeyDialogState& state) {
-    KillTimer(dialog, kCaptureTimerId);
+    disarmCapture(dialog, state.seam);
     state.capture.capturing = false;
-    state.seam.disarm();
     refreshHotkeyRows(dialog, state);
 }
 
@@ -95,11 +94,8 @@ void beginHotkeyCapture(HWND dialog, HotkeyDialogState& state, const HotkeyRow& 
     shell::WindowsControllerSource source(state.app->xinputGetState);
     shell::ControllerSnapshot controllers(source);
     state.capture.begin(static_cast<std::uint64_t>(row.action), controllers);
-    state.seam.arm();
     refreshHotkeyRows(dialog, state);
-    SetDlgItemTextW(dialog, row.buttonId, L"...");
-    SetFocus(dialog);
-    SetTimer(dialog, kCaptureTimerId, kCapturePeriodMs, nullptr);
+    armCapture(dialog, state.seam, row.buttonId);
 }
 
 void lookForControllerInput(HWND dialog, HotkeyDialogState& state) {

@@ -86,9 +86,8 @@ void refreshInputDialog(HWND dialog, InputDialogState& state) {
 }
 
 void endInputCapture(HWND dialog, InputDialogState& state) {
-    KillTimer(dialog, kCaptureTimerId);
+    disarmCapture(dialog, state.seam);
     state.capture.capturing = false;
-    state.seam.disarm();
     refreshInputDialog(dialog, state);
 }
 
@@ -97,11 +96,8 @@ void beginInputCapture(HWND dialog, InputDialogState& state, int index) {
     shell::ControllerSnapshot controllers(source);
     AsyncKeyboard keyboard;
     state.capture.begin(static_cast<std::uint64_t>(index), keyboard, controllers);
-    state.seam.arm();
     refreshInputDialog(dialog, state);
-    SetDlgItemTextW(dialog, kPadButtonSpots[static_cast<std::size_t>(index)].controlId, L"...");
-    SetFocus(dialog);
-    SetTimer(dialog, kCaptureTimerId, kCapturePeriodMs, nullptr);
+    armCapture(dialog, state.seam, kPadButtonSpots[static_cast<std::size_t>(index)].controlId);
 }
 
 void lookForInput(HWND dialog, InputDialogState& state) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "shell/windows/AppState.h"
+#include "tools/KeyCaptureSeam.h"
 
 namespace qira::tools {
 
@@ -19,9 +20,14 @@ inline constexpr int kHotkeyDialogId = 106;
 inline constexpr UINT_PTR kCaptureTimerId = 2;
 inline constexpr UINT kCapturePeriodMs = 20;
 
-inline void setSaveCancelTexts(HWND dialog, const AppState& app) {
-    SetDlgItemTextW(dialog, IDOK, uiText(app, L"儲存", L"Save"));
-    SetDlgItemTextW(dialog, IDCANCEL, uiText(app, L"取消", L"Cancel"));
-}
+void setSaveCancelTexts(HWND dialog, const AppState& app);
+
+// A capture has begun on a binding button: the button shows "...", every
+// key goes to the dialog, the keyboard focus goes to the dialog and the
+// look timer runs.
+void armCapture(HWND dialog, KeyCaptureSeam& seam, int buttonId);
+// The capture has ended: the look timer stops and the keys are the
+// dialog's own again.
+void disarmCapture(HWND dialog, KeyCaptureSeam& seam);
 
 }  // namespace qira::tools
