@@ -164,6 +164,28 @@ class CheatUnlockTest(SettingsDialogCase):
         self.assertEqual(run.close(), 0)
         self.assertEqual(ini_values(run.path("Zorv.ini"))["cheat"], "1")
 
+    def test_with_a_zorv_ini_that_cannot_be_written_nothing_is_switched_on(self):
+        def setup(folder):
+            install_test_bios(folder)
+            os.mkdir(os.path.join(folder, "Zorv.ini"))
+
+        run = self.start(setup=setup)
+        run.wait_main()
+        run.wait_until(lambda s: s["enabled"], what="a usable window")
+        run.keys("main", "1", "5", "5", "1", "1", "5", "1", "5", "5", "1")
+        state = run.wait_until(lambda s: "Cheats" in s.get("status", ""), what="the cheat message")
+        self.assertEqual(state["status"], "Cheats were not enabled because Zorv.ini could not be written safely: "
+                         "Zorv.ini could not be read at start-up and is left unchanged in this run.")
+        self.assertTrue(run.menu_is(MENU))
+        run.open_dialog(1153, HOTKEYS)
+        self.assertFalse(run.controls(HOTKEYS)[LOCK_CHEATS]["visible"])
+        run.click(HOTKEYS, IDOK)
+        run.wait_no_box(HOTKEYS)
+        state = run.wait_until(lambda s: "Hotkey settings" in s.get("status", ""), what="the save failure")
+        self.assertTrue(state["status"].startswith("Hotkey settings could not be saved: "), state["status"])
+        self.assertEqual(run.close(), 0)
+        self.assertTrue(os.path.isdir(run.path("Zorv.ini")))
+
 
 if __name__ == "__main__":
     unittest.main()
