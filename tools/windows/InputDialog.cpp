@@ -187,7 +187,6 @@ void initInputDialog(HWND dialog, InputDialogState& state) {
 
 INT_PTR inputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, void* context) {
     auto& state = *static_cast<InputDialogState*>(context);
-    (void)lParam;
     switch (message) {
         case WM_INITDIALOG: initInputDialog(dialog, state); return TRUE;
         case WM_GETDLGCODE: return answerDialogCode(dialog, state.seam, message, wParam) ? TRUE : FALSE;
