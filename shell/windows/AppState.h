@@ -87,6 +87,9 @@ struct AppState {
     std::array<std::uint8_t, kHotkeyCount> padHotkeyEdges{};
     HMODULE xinputModule = nullptr;
     XInputGetStateFn xinputGetState = nullptr;
+    // The controller readings of the message or timer tick being handled
+    // (see ControllerLook); null between them.
+    class ControllerSnapshot* controllerLook = nullptr;
     std::uint32_t latchedFrameWord = 0;
     output::CaptureAperture captureAperture{};
     // The frame clock: clockAnchored, frameDeadline, periodRemainder,

@@ -1,13 +1,48 @@
 #pragma once
-// Keyboard and controllers into the two pad words and the hotkeys.
+// Keyboard and controllers into the two pad words, the hotkeys and the
+// hidden sequence that switches the cheat feature on.
+//
+// The controllers are read once per message or timer tick: a ControllerLook
+// made where the message or tick is handled is shared by every pad word and
+// hotkey worked out during it (nested calls, such as a state load run by a
+// hotkey, reuse it too). Calls outside any look take a look of their own.
 
 #include <cstdint>
 
+#include "shell/ControllerInput.h"
 #include "shell/Settings.h"
+#include "shell/windows/AppState.h"
 
 namespace qira::shell {
 
-struct AppState;
+// XInputGetState and joyGetPosEx.
+class WindowsControllerSource final : public ControllerSource {
+public:
+    explicit WindowsControllerSource(XInputGetStateFn getState) : getState_(getState) {}
+    bool xinputAvailable() const override { return getState_ != nullptr; }
+    bool readXInput(int user, std::uint16_t& buttons) override;
+    bool readJoystick(int id, std::uint32_t& buttons, std::uint32_t& pov) override;
+
+private:
+    XInputGetStateFn getState_;
+};
+
+// One look at the controllers for the message or tick being handled.
+class ControllerLook {
+public:
+    explicit ControllerLook(AppState& app);
+    ~ControllerLook();
+    ControllerLook(const ControllerLook&) = delete;
+    ControllerLook& operator=(const ControllerLook&) = delete;
+    ControllerSnapshot& snapshot() { return *active_; }
+
+private:
+    AppState& app_;
+    WindowsControllerSource source_;
+    ControllerSnapshot own_;
+    ControllerSnapshot* active_;
+    bool installed_ = false;
+};
 
 std::uint16_t readPadWord(AppState& app, const PadBindings& bindings);
 void pushPadWords(AppState& app);

@@ -112,6 +112,8 @@ void timerTick(AppState& app) {
     // A modal loop (a dialog or a message box) dispatches this timer too:
     // nothing timer-driven runs under it.
     if (app.modalDepth == 0) {
+        // One reading of each controller serves the whole tick.
+        ControllerLook look(app);
         pollControllerHotkeys(app);
         watchCheatUnlockSequence(app);
         pushPadWords(app);
@@ -229,7 +231,11 @@ LRESULT keyMessage(AppState& app, HWND window, UINT message, WPARAM wParam, LPAR
             break;
     }
     const KeyDecision d = routeKey(event, app.settings.hotkeys);
-    applyKeyDecision(app, event, d);
+    {
+        // One reading of each controller serves the whole message.
+        ControllerLook look(app);
+        applyKeyDecision(app, event, d);
+    }
     return d.callDefault ? DefWindowProcW(window, message, wParam, lParam) : 0;
 }
 
@@ -259,10 +265,7 @@ LRESULT handleMainWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM
             app.keyStates.fill(0);
             app.cheatSequencePrevious = 0xFFFF;
             app.cheatSequenceProgress = 0;
-            if (app.session) {
-                app.session->controllers[0] = readPadWord(app, app.settings.p1);
-                app.session->controllers[1] = readPadWord(app, app.settings.p2);
-            }
+            pushPadWords(app);
             return 0;
         case WM_PAINT: paintMainWindow(app); return 0;
         case WM_CLOSE: closeRequest(app); return 0;

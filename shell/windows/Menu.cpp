@@ -70,4 +70,15 @@ void refreshMenuState(AppState& app) {
     if (app.mainWindow != nullptr && !app.settings.fullscreen) DrawMenuBar(app.mainWindow);
 }
 
+void replaceMainMenu(AppState& app, HMENU menu) {
+    HMENU previous = app.menu;
+    app.menu = menu;
+    refreshMenuState(app);
+    if (app.mainWindow != nullptr && !app.settings.fullscreen) {
+        SetMenu(app.mainWindow, menu);
+        DrawMenuBar(app.mainWindow);
+    }
+    if (previous != nullptr && previous != menu) DestroyMenu(previous);
+}
+
 }  // namespace qira::shell

@@ -3,15 +3,7 @@
 import os
 import unittest
 
-from zorv_e2e import (GOLDEN_INI, ZorvTestCase, ini_values, install_test_bios, write_file)
-
-
-def with_bios_and(files):
-    def setup(folder):
-        install_test_bios(folder)
-        for name, data in files.items():
-            write_file(folder, name, data)
-    return setup
+from zorv_e2e import GOLDEN_INI, ZorvTestCase, ini_values, install_test_bios, with_bios_and
 
 
 class ConfigurationTest(ZorvTestCase):

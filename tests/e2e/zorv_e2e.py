@@ -61,6 +61,29 @@ def to_windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+# Real keyboard and mouse input comes from xdotool through the XTEST
+# extension. The test display runs no window manager, so `xdotool
+# windowactivate` has nobody to ask, and `xdotool key --window` sends
+# synthetic events to an X window that may not have the focus. What works:
+# on a display without a window manager the X input focus follows the
+# pointer (PointerRoot), so ZorvRun.keys and ZorvRun.click first let the
+# probe bring the Wine window to the foreground (SetForegroundWindow: Wine's
+# own idea of the focus), then move the pointer over that window (the X
+# focus), then send the events. `mousemove --sync` is not used: it waits
+# many seconds when the pointer is already where it is sent. Modal dialogs
+# are opened with a posted WM_COMMAND (a sent one would wait for the dialog
+# to close).
+def xdotool(*args):
+    env = dict(os.environ)
+    env["DISPLAY"] = env_path("ZORV_TEST_DISPLAY")
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def centre(rect):
+    return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
+
+
 class Probe:
     def __init__(self, env):
         self.process = subprocess.Popen(
@@ -181,6 +204,58 @@ class ZorvRun:
             time.sleep(0.05)
         self.test.fail("timed out waiting for %s; last state: %r" % (what, last))
 
+    # --- real input (xdotool) ---
+    def focus(self, caption_prefix):
+        """Brings a box (or "main", the main window) to the foreground and
+        puts the pointer over it; answers its screen rectangle."""
+        answer = self.probe.ask("focus " + caption_prefix)
+        self.test.assertTrue(answer["ok"], "no window %r to focus" % caption_prefix)
+        x, y = centre(answer["rect"])
+        xdotool("mousemove", x, y)
+        return answer["rect"]
+
+    def keys(self, caption_prefix, *names):
+        """Presses and releases each key (xdotool key names) in a window."""
+        self.focus(caption_prefix)
+        xdotool("key", "--delay", 60, *names)
+
+    def controls(self, caption_prefix):
+        answer = self.probe.ask("controls " + caption_prefix)
+        self.test.assertTrue(answer["ok"], "no box %r" % caption_prefix)
+        return {c["id"]: c for c in answer["controls"]}
+
+    def click(self, caption_prefix, identifier):
+        """A real left click in the middle of a dialog's control."""
+        self.focus(caption_prefix)
+        x, y = centre(self.controls(caption_prefix)[identifier]["rect"])
+        xdotool("mousemove", x, y, "click", 1)
+
+    def control_text(self, caption_prefix, identifier):
+        return self.controls(caption_prefix)[identifier]["text"]
+
+    def wait_text(self, caption_prefix, identifier, text, seconds=10):
+        end = time.time() + seconds
+        last = None
+        while time.time() < end:
+            last = self.control_text(caption_prefix, identifier)
+            if last == text:
+                return
+            time.sleep(0.05)
+        self.test.fail("control %d of %r reads %r, not %r" % (identifier, caption_prefix, last, text))
+
+    def open_dialog(self, command, caption, seconds=30):
+        """Opens a modal dialog through its menu command and waits for it."""
+        self.post(WM_COMMAND, command, 0)
+        return self.wait_box(caption, seconds)
+
+    def wait_no_box(self, caption_prefix, seconds=30):
+        end = time.time() + seconds
+        while time.time() < end:
+            if not any(b["caption"].startswith(caption_prefix) for b in self.boxes()):
+                return
+            time.sleep(0.1)
+        self.test.fail("the box %r did not close" % caption_prefix)
+
     # --- the end ---
     def wait_exit(self, seconds=60):
         try:
@@ -298,3 +373,12 @@ def install_test_bios(folder):
         ("bios_umc6650.bin", "umc6650.bin"),
     ):
         shutil.copy(os.path.join(images, source), os.path.join(bios, name))
+
+
+def with_bios_and(files):
+    """A setup: the test BIOS set and these files (name: text or bytes)."""
+    def setup(folder):
+        install_test_bios(folder)
+        for name, data in files.items():
+            write_file(folder, name, data)
+    return setup

@@ -31,8 +31,6 @@ void showOperationMessage(AppState& app, std::wstring text) {
     shell::showStatusMessage(app, std::move(text));
 }
 void rearmAudioAfterSpeedChange(AppState& app) { (void)app; }
-void runInputSettingsDialog(AppState& app, int player) { (void)app, (void)player; }
-void runHotkeySettingsDialog(AppState& app) { (void)app; }
 void runCheatManagerDialog(AppState& app) { (void)app; }
 void runAboutDialog(AppState& app) { (void)app; }
 void switchLanguage(AppState& app, std::int32_t language) { (void)app, (void)language; }

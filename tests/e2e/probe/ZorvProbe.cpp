@@ -23,6 +23,12 @@
 //                           window's on the screen: the way to check another
 //                           process's menu texts where they cannot be read
 //   windows                 the top-level windows of Zorv's process
+//   controls CAPTION-PREFIX the child controls of the first box whose
+//                           caption starts with the prefix: id, class,
+//                           text, visible, screen rectangle
+//   focus CAPTION-PREFIX    bring the first box whose caption starts with
+//                           the prefix ("main" for the main window) to the
+//                           foreground, for real key presses (xdotool)
 //   quit
 //
 // Texts are UTF-8; JSON strings escape quotes, backslashes and controls.
@@ -375,6 +381,43 @@ void commandMenuCompare(const std::string& items) {
     reply(out.str());
 }
 
+HWND boxWithCaption(const std::string& prefix) {
+    const std::wstring want = wide(prefix);
+    for (HWND box : dialogs()) {
+        const std::wstring caption = windowText(box);
+        if (prefix == "*" || caption.compare(0, want.size(), want) == 0) return box;
+    }
+    return nullptr;
+}
+
+void commandControls(const std::string& prefix) {
+    HWND box = boxWithCaption(prefix);
+    if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
+    std::ostringstream out;
+    out << "{\"ok\":true,\"caption\":" << json(windowText(box)) << ",\"controls\":[";
+    bool first = true;
+    for (HWND child : children(box)) {
+        if (GetParent(child) != box) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        out << (first ? "" : ",") << "{\"id\":" << GetDlgCtrlID(child) << ",\"class\":" << json(className(child))
+            << ",\"text\":" << json(windowText(child)) << ",\"visible\":" << (IsWindowVisible(child) ? "true" : "false")
+            << ",\"rect\":" << rectJson(r) << "}";
+        first = false;
+    }
+    out << "]}";
+    reply(out.str());
+}
+
+void commandFocus(const std::string& prefix) {
+    HWND target = prefix == "main" ? mainWindow() : boxWithCaption(prefix);
+    if (target == nullptr) return reply("{\"ok\":false,\"error\":\"no such window\"}");
+    const BOOL done = SetForegroundWindow(target);
+    RECT r{};
+    GetWindowRect(target, &r);
+    reply(std::string("{\"ok\":") + (done ? "true" : "false") + ",\"rect\":" + rectJson(r) + "}");
+}
+
 bool waitFor(bool wantMain, long long ms) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
     for (;;) {
@@ -443,6 +486,15 @@ int main() {
             commandMenu();
         } else if (command == "windows") {
             commandWindows();
+        } else if (command == "controls" || command == "focus") {
+            std::string prefix;
+            std::getline(in, prefix);
+            if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
+            if (command == "controls") {
+                commandControls(prefix);
+            } else {
+                commandFocus(prefix);
+            }
         } else {
             reply("{\"ok\":false,\"error\":\"unknown command\"}");
         }

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Draws the controller picture of the input settings dialog as a BMP file.
+
+The picture is Zorv's own drawing of the console's controller, 580 x 354
+pixels, 24 bits per pixel: a dark two-grip body, the d-pad on the left,
+Select and Start in the middle, the four face buttons (Y above, X left,
+B right, A below) on the right and the two shoulder buttons on top. The
+dialog places its binding buttons on the centres listed in BUTTONS, which
+match the dialog's table of points. Shapes are painted at twice the size
+and averaged down (2x2 supersampling).
+
+usage: make-controller.py OUTPUT.bmp
+"""
+
+import struct
+import sys
+
+WIDTH, HEIGHT = 580, 354
+SCALE = 2
+
+# The centres of the picture's buttons (the dialog's points).
+BUTTONS = {
+    "up": (136, 142), "down": (136, 250), "left": (72, 196), "right": (200, 196),
+    "start": (326, 258), "select": (244, 258),
+    "A": (452, 270), "B": (526, 199), "X": (374, 200), "Y": (449, 128),
+    "L": (127, 78), "R": (442, 78),
+}
+
+BACKGROUND = (250, 250, 250)
+BODY_TOP = (84, 88, 100)
+BODY_BOTTOM = (46, 49, 58)
+BODY_EDGE = (28, 30, 36)
+SHOULDER = (150, 154, 166)
+SHOULDER_EDGE = (92, 95, 106)
+DPAD = (30, 32, 38)
+DPAD_HOLLOW = (52, 55, 64)
+PILL = (120, 124, 136)
+LABEL = (214, 216, 222)
+FACE = {"A": (208, 58, 58), "B": (232, 182, 38), "X": (52, 104, 210), "Y": (46, 158, 86)}
+FACE_TEXT = (255, 255, 255)
+
+# 5 x 7 letters for the labels.
+GLYPHS = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "C": ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "X": ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
+    "Y": ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
+}
+
+
+class Canvas:
+    """A supersampled RGB canvas; coordinates are picture pixels."""
+
+    def __init__(self):
+        self.w = WIDTH * SCALE
+        self.h = HEIGHT * SCALE
+        self.rows = [bytearray(BACKGROUND * self.w) for _ in range(self.h)]
+
+    def fill(self, box, inside, colour):
+        """Paints `colour` (an RGB tuple or a function of x, y) where inside(x, y)."""
+        x0, y0, x1, y1 = box
+        sx0 = max(0, int(x0 * SCALE))
+        sy0 = max(0, int(y0 * SCALE))
+        sx1 = min(self.w, int(x1 * SCALE) + 1)
+        sy1 = min(self.h, int(y1 * SCALE) + 1)
+        for sy in range(sy0, sy1):
+            y = (sy + 0.5) / SCALE
+            row = self.rows[sy]
+            for sx in range(sx0, sx1):
+                x = (sx + 0.5) / SCALE
+                if inside(x, y):
+                    c = colour(x, y) if callable(colour) else colour
+                    row[sx * 3:sx * 3 + 3] = bytes(c)
+
+    def pixels(self):
+        """The picture at its own size: each pixel the mean of its samples."""
+        out = []
+        n = SCALE * SCALE
+        for y in range(HEIGHT):
+            line = bytearray()
+            rows = self.rows[y * SCALE:(y + 1) * SCALE]
+            for x in range(WIDTH):
+                total = [0, 0, 0]
+                for r in rows:
+                    for s in range(x * SCALE, (x + 1) * SCALE):
+                        total[0] += r[s * 3]
+                        total[1] += r[s * 3 + 1]
+                        total[2] += r[s * 3 + 2]
+                line += bytes(((total[0] + n // 2) // n, (total[1] + n // 2) // n, (total[2] + n // 2) // n))
+            out.append(line)
+        return out
+
+
+def circle(cx, cy, r):
+    return (cx - r, cy - r, cx + r, cy + r), lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def rounded(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return (x0, y0, x1, y1), inside
+
+
+def union(*shapes):
+    boxes = [s[0] for s in shapes]
+    box = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes))
+    return box, lambda x, y: any(s[1](x, y) for s in shapes)
+
+
+
+def blend(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+def body_shape(extra=0):
+    left = circle(136, 200, 122 + extra)
+    right = circle(450, 200, 122 + extra)
+    middle = rounded(150 - extra, 92 - extra, 436 + extra, 318 + extra, 40 + extra)
+    return union(left, right, middle)
+
+
+def text(canvas, word, cx, cy, size, colour):
+    """Draws `word` in the 5 x 7 letters, `size` pixels per dot, centred."""
+    advance = 6 * size
+    width = advance * len(word) - size
+    x = cx - width / 2
+    y = cy - 7 * size / 2
+    for letter in word:
+        rows = GLYPHS[letter]
+        for gy, bits in enumerate(rows):
+            for gx, bit in enumerate(bits):
+                if bit == "1":
+                    x0 = x + gx * size
+                    y0 = y + gy * size
+                    canvas.fill((x0, y0, x0 + size, y0 + size),
+                                lambda px, py, x0=x0, y0=y0: x0 <= px < x0 + size and y0 <= py < y0 + size, colour)
+        x += advance
+
+
+def draw():
+    c = Canvas()
+
+    # Shoulder buttons, behind the body's top edge.
+    for name in ("L", "R"):
+        sx, sy = BUTTONS[name]
+        box, edge = rounded(sx - 82, sy - 32, sx + 82, sy + 22, 16)
+        c.fill(box, edge, SHOULDER_EDGE)
+        box, face = rounded(sx - 79, sy - 29, sx + 79, sy + 19, 14)
+        c.fill(box, face, lambda x, y, sy=sy: blend(SHOULDER, SHOULDER_EDGE, (y - (sy - 29)) / 60))
+
+    # The body with its outline and a light-to-dark gradient.
+    box, outline = body_shape(3)
+    c.fill(box, outline, BODY_EDGE)
+    box, body = body_shape()
+    c.fill(box, body, lambda x, y: blend(BODY_TOP, BODY_BOTTOM, (y - 80) / 250))
+
+    # Shoulder letters, on the part of the shoulder above the body.
+    for name in ("L", "R"):
+        sx, sy = BUTTONS[name]
+        text(c, name, sx, sy - 15, 2, BODY_EDGE)
+
+    # D-pad: a round hollow and a cross whose arm centres are the points.
+    cx, cy = 136, 196
+    box, hollow = circle(cx, cy, 86)
+    c.fill(box, hollow, DPAD_HOLLOW)
+    arm = 25
+    box, cross = union(rounded(cx - 86, cy - arm, cx + 86, cy + arm, 6), rounded(cx - arm, cy - 80, cx + arm, cy + 80, 6))
+    c.fill(box, cross, DPAD)
+    for (px, py), points in (
+        (BUTTONS["up"], [(0, -10), (-9, 4), (9, 4)]),
+        (BUTTONS["down"], [(0, 10), (-9, -4), (9, -4)]),
+        (BUTTONS["left"], [(-10, 0), (4, -9), (4, 9)]),
+        (BUTTONS["right"], [(10, 0), (-4, -9), (-4, 9)]),
+    ):
+        tri = [(px + dx, py + dy) for dx, dy in points]
+        c.fill((px - 12, py - 12, px + 12, py + 12), lambda x, y, tri=tri: in_triangle(x, y, tri), DPAD_HOLLOW)
+
+    # Select and Start: slanted-looking pills with their names below.
+    for name, word in (("select", "SELECT"), ("start", "START")):
+        px, py = BUTTONS[name]
+        box, pill = rounded(px - 28, py - 9, px + 28, py + 9, 9)
+        c.fill(box, pill, PILL)
+        text(c, word, px, py + 22, 2, LABEL)
+
+    # Face buttons with a lighter top.
+    for name, colour in FACE.items():
+        px, py = BUTTONS[name]
+        box, ring = circle(px, py, 33)
+        c.fill(box, ring, BODY_EDGE)
+        box, face = circle(px, py, 30)
+        light = blend(colour, (255, 255, 255), 0.35)
+        c.fill(box, face, lambda x, y, py=py, colour=colour, light=light: blend(light, colour, (y - (py - 30)) / 50))
+        text(c, name, px, py, 3, FACE_TEXT)
+    return c.pixels()
+
+
+def in_triangle(x, y, tri):
+    (x1, y1), (x2, y2), (x3, y3) = tri
+
+    def side(ax, ay, bx, by):
+        return (x - bx) * (ay - by) - (ax - bx) * (y - by)
+
+    d1 = side(x1, y1, x2, y2)
+    d2 = side(x2, y2, x3, y3)
+    d3 = side(x3, y3, x1, y1)
+    negative = d1 < 0 or d2 < 0 or d3 < 0
+    positive = d1 > 0 or d2 > 0 or d3 > 0
+    return not (negative and positive)
+
+
+def bmp(rows):
+    """A 24-bit bottom-up BMP of the rows (RGB)."""
+    stride = (WIDTH * 3 + 3) & ~3
+    data = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        for x in range(WIDTH):
+            r, g, b = row[x * 3:x * 3 + 3]
+            line += bytes((b, g, r))
+        line += b"\0" * (stride - len(line))
+        data += line
+    header = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(data), 3780, 3780, 0, 0)
+    file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(data), 0, 0, 14 + len(header))
+    return file_header + header + bytes(data)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make-controller.py OUTPUT.bmp")
+    with open(sys.argv[1], "wb") as f:
+        f.write(bmp(draw()))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,43 @@
+#include "tools/InputPicture.h"
+
+#include <algorithm>
+
+namespace qira::tools {
+
+int scaleForDpi(int value, int dpi) {
+    if (dpi <= 0) dpi = 96;
+    const std::int64_t product = static_cast<std::int64_t>(value) * dpi;
+    const std::int64_t half = product >= 0 ? 48 : -48;
+    return static_cast<int>((product + half) / 96);
+}
+
+PictureRect fitPicture(int areaWidth, int areaHeight) {
+    if (areaWidth <= 0 || areaHeight <= 0) return {};
+    const std::int64_t w = areaWidth;
+    const std::int64_t h = areaHeight;
+    std::int64_t width = w * 94 / 100;
+    std::int64_t height = width * kPictureHeight / kPictureWidth;
+    if (height > h * 90 / 100) {
+        height = h * 90 / 100;
+        width = height * kPictureWidth / kPictureHeight;
+    }
+    return {static_cast<int>((w - width) / 2), static_cast<int>((h - height) / 2), static_cast<int>(width),
+            static_cast<int>(height)};
+}
+
+PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi) {
+    if (button >= kPadButtonSpots.size()) return {};
+    const bool small = button == shell::kPadStart || button == shell::kPadSelect;
+    const int minimumWidth = scaleForDpi(small ? 22 : 26, dpi);
+    const int minimumHeight = scaleForDpi(14, dpi);
+    const std::int64_t dw = drawn.width;
+    const std::int64_t dh = drawn.height;
+    const int width = std::max(static_cast<int>(dw * (small ? 10 : 13) / 100), minimumWidth);
+    const int height = std::max(static_cast<int>(dh / 10), minimumHeight);
+    const PicturePoint point = kPadButtonSpots[button].point;
+    const int centreX = drawn.x + static_cast<int>(point.x * dw / kPictureWidth);
+    const int centreY = drawn.y + static_cast<int>(point.y * dh / kPictureHeight);
+    return {centreX - width / 2, centreY - height / 2, width, height};
+}
+
+}  // namespace qira::tools

@@ -1,0 +1,64 @@
+#pragma once
+// The controller picture of the input settings dialog: its size, where the
+// twelve pad buttons sit on it, how it is fitted into its control and where
+// the binding buttons go over it.
+
+#include <array>
+#include <cstdint>
+
+#include "shell/Settings.h"
+
+namespace qira::tools {
+
+inline constexpr int kPictureWidth = 580;
+inline constexpr int kPictureHeight = 354;
+
+struct PicturePoint {
+    int x = 0;
+    int y = 0;
+};
+
+// Per pad button (binding order): its button's control id and the centre of
+// the picture's button it stands for.
+struct PadButtonSpot {
+    int controlId = 0;
+    PicturePoint point;
+};
+
+inline constexpr std::array<PadButtonSpot, shell::kPadButtonCount> kPadButtonSpots{{
+    {1111, {136, 142}},  // up: d-pad up
+    {1113, {136, 250}},  // down: d-pad down
+    {1115, {72, 196}},   // left: d-pad left
+    {1117, {200, 196}},  // right: d-pad right
+    {1131, {326, 258}},  // start
+    {1133, {244, 258}},  // select
+    {1119, {452, 270}},  // a: A
+    {1121, {526, 199}},  // b: B
+    {1123, {374, 200}},  // c: X
+    {1125, {449, 128}},  // x: Y
+    {1127, {127, 78}},   // y: left shoulder
+    {1129, {442, 78}},   // z: right shoulder
+}};
+
+struct PictureRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PictureRect&) const = default;
+};
+
+// The picture drawn in an area of w x h: 94 % of the width with the
+// picture's proportions, or 90 % of the height when that is taller; centred.
+PictureRect fitPicture(int areaWidth, int areaHeight);
+
+// The button of a pad button over the drawn picture, in the coordinates of
+// the picture's rectangle: 13 % of the drawn width (10 % for start and
+// select) and a tenth of its height, at least 26 x 14 (22 x 14 for start and
+// select) scaled to the dialog's dots per inch, centred on its point.
+PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi);
+
+// value * dpi / 96, rounded to nearest (Windows' MulDiv).
+int scaleForDpi(int value, int dpi);
+
+}  // namespace qira::tools
