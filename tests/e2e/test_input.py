@@ -5,7 +5,10 @@ switches the cheat feature on."""
 import os
 import unittest
 
-from zorv_e2e import IDCANCEL, IDOK, GOLDEN_INI, ZorvTestCase, ini_values, install_test_bios, with_bios_and
+import time
+
+from zorv_e2e import (IDCANCEL, IDOK, GOLDEN_INI, ZorvTestCase, copy_image, game_id, ini_values, install_test_bios,
+                      with_bios_and, xdotool)
 
 EM_DASH = "\u2014"
 P1 = "Zorv - P1 Input Settings"
@@ -45,7 +48,11 @@ class SettingsDialogCase(ZorvTestCase):
 
 class InputSettingsTest(SettingsDialogCase):
     def test_keys_captured_for_pad_buttons_are_applied_and_saved(self):
-        run = self.ready()
+        def setup(folder):
+            install_test_bios(folder)
+            copy_image(folder, "demo_cart.bin")
+
+        run = self.ready(setup)
         run.open_dialog(1151, P1)
         self.assertEqual(run.control_text(P1, UP), "Up / " + EM_DASH)
         # F10 comes as a system key and Enter would press Save: both reach
@@ -65,10 +72,21 @@ class InputSettingsTest(SettingsDialogCase):
         values = ini_values(run.path("Zorv.ini"))
         self.assertEqual((values["p1_up"], values["p1_down"], values["p1_a"], values["p1_b"]), ("121", "13", "90", "75"))
         self.assertEqual((values["p1_device"], values["p2_up"]), ("0", "82"))
-        # The pad word of the captured key reaching a game is not observable
-        # from outside until a cartridge that shows its input exists.
-        self.assertEqual(run.close(), 0)
+        # The captured key presses B in a game: the demo cartridge keeps
+        # player 1's pad word in its save.
+        rom = run.path("demo_cart.bin")
+        run.load_rom(rom)
+        run.wait_status("ROM running")
+        run.focus("main")
+        xdotool("keydown", "k")
+        try:
+            time.sleep(1.0)
+            self.assertEqual(run.close(), 0)
+        finally:
+            xdotool("keyup", "k")
         self.assertEqual(ini_values(run.path("Zorv.ini"))["p1_up"], "121")
+        save = self.read(run.path("save", game_id(rom) + ".sav"))
+        self.assertEqual(save[6:8], b"\xbf\xff")  # player 1: B held
 
     def test_cancel_leaves_the_bindings_and_the_file_unchanged(self):
         run = self.ready()
