@@ -43,8 +43,8 @@ def with_demo(extra_ini=""):
 
 
 class CommandsTestCase(ZorvTestCase):
-    def start_demo(self, extra_ini=""):
-        run = self.start(setup=with_demo(extra_ini))
+    def start_demo(self, extra_ini="", folder=None):
+        run = self.start(folder=folder, setup=None if folder else with_demo(extra_ini))
         run.wait_main()
         run.wait_until(lambda s: s["enabled"], what="the main window to be usable")
         run.post(WM_COMMAND, 1001, 0)
@@ -57,7 +57,13 @@ class CommandsTestCase(ZorvTestCase):
             self.assertLess(time.time(), end, "the open-file dialog did not appear")
             time.sleep(0.1)
         run.wait_until(lambda s: "ROM running" in s.get("status", ""), seconds=30, what="the demo to run")
+        # The demo counts its boot in the SRAM at once, so its cartridge save
+        # appears, named by the game identity.
         self.game_id = None
+        end = time.time() + 20
+        while self.cartridge_save(run) is None:
+            self.assertLess(time.time(), end, "the demo's cartridge save did not appear")
+            time.sleep(0.1)
         return run
 
     # --- keys ---
@@ -274,6 +280,54 @@ class HotkeyMessagesTest(CommandsTestCase):
         self.assertEqual(run.close(), 0)
 
 
+def from_windows_path(path):
+    return path[2:].replace("\\", "/") if path.startswith("Z:") else path
+
+
+class RecordingStopsTest(CommandsTestCase):
+    """Whatever ends a recording, the title loses "[REC]" at once and the
+    status says where the file went."""
+
+    def start_recording(self, run):
+        self.key(run, VK_F9)
+        state = run.wait_until(lambda s: s.get("status", "").startswith(("Recording fast AVI", "Could not start AVI")),
+                               what="the recording to start")
+        if "not available in this build" in state["status"]:
+            self.skipTest("this build has no AVI recorder")
+        self.assertTrue(state["status"].startswith("Recording fast AVI"), state["status"])
+        run.wait_until(lambda s: s["title"] == "Zorv 0.0.8b  [REC]", what="the recording mark")
+        time.sleep(1.0)
+
+    def saved_recording(self, status, marker):
+        self.assertIn(marker, status)
+        path = from_windows_path(status.split(marker, 1)[1].split(" ")[0].rstrip(";"))
+        self.assertTrue(path.endswith(".avi"), status)
+        self.assertTrue(os.path.isfile(path), path)
+        return path
+
+    def test_a_load_a_restart_and_the_stop_hotkey_each_end_the_recording(self):
+        run = self.start_demo("recording_format=avi\n")
+        self.save_to_slot(run, 0)
+
+        self.start_recording(run)
+        status = self.status_after(run, VK_F7, "Save state restored completely: ")
+        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
+        self.saved_recording(status, "; recording saved: ")
+
+        self.start_recording(run)
+        run.post(WM_COMMAND, 1003, 0)
+        state = run.wait_until(lambda s: s.get("status", "").startswith("Game restarted."), what="the restart")
+        self.assertEqual(state["title"], "Zorv 0.0.8b")
+        self.saved_recording(state["status"], "Recording saved: ")
+
+        self.start_recording(run)
+        status = self.status_after(run, VK_F10, "Recording saved:")
+        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
+        self.saved_recording(status, "Recording saved: ")
+        self.assertEqual(len([n for n in os.listdir(run.path("record")) if n.endswith(".avi")]), 3)
+        self.assertEqual(run.close(), 0)
+
+
 class MenuCommandsTest(CommandsTestCase):
     def test_restart_cold_boots_the_game(self):
         run = self.start_demo()
@@ -289,6 +343,21 @@ class MenuCommandsTest(CommandsTestCase):
             time.sleep(0.1)
         self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
         self.assertEqual(run.close(), 0)
+
+    def test_the_cartridge_save_kept_at_exit_is_read_by_the_next_load(self):
+        run = self.start_demo()
+        boots = word(self.cartridge_save(run), SAVE_BOOTS)
+        self.press_a(run, 1)
+        self.wait_score(run, 1)
+        self.assertEqual(run.close(), 0)
+        self.assertEqual(os.listdir(run.path("save")), [self.game_id + ".sav"])
+
+        again = self.start_demo(folder=run.folder)
+        end = time.time() + 20
+        while word(self.cartridge_save(again), SAVE_BOOTS) != boots + 1:
+            self.assertLess(time.time(), end, "the second boot did not count on from the saved SRAM")
+            time.sleep(0.1)
+        self.assertEqual(again.close(), 0)
 
     def test_switching_the_language_rebuilds_the_menu_and_saves_it(self):
         run = self.start_demo()

@@ -44,7 +44,7 @@ void recordingNotSavedBox(AppState& app, const std::wstring& message) {
 void restartGame(AppState& app) {
     if (!app.session) return;
     std::wstring error;
-    if (!state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.saveFolder, true, error)) {
+    if (!state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.exeFolder, true, error)) {
         shell::showStatusMessage(app, shell::uiText(app, L"重新啟動已取消：卡帶存檔尚未安全寫入：",
                                                     L"Restart cancelled: the cartridge save is not safely written: ") +
                                           error);
@@ -138,7 +138,7 @@ void switchLanguage(AppState& app, std::int32_t language) {
 
 void retryCartridgeSave(AppState& app) {
     std::wstring error;
-    if (!state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.saveFolder, false, error)) {
+    if (!state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.exeFolder, false, error)) {
         shell::showStatusMessage(app, shell::uiText(app, L"卡帶存檔暫時無法寫入；資料仍保留在記憶體中：",
                                                     L"Cartridge save could not be written yet; data remains in "
                                                     L"memory: ") +
