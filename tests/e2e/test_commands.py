@@ -47,6 +47,18 @@ class CommandsTestCase(ZorvTestCase):
         run = self.start(folder=folder, setup=None if folder else with_demo(extra_ini))
         run.wait_main()
         run.wait_until(lambda s: s["enabled"], what="the main window to be usable")
+        self.load_demo(run)
+        # The demo counts its boot in the SRAM at once, so its cartridge save
+        # appears, named by the game identity.
+        self.game_id = None
+        end = time.time() + 20
+        while self.cartridge_save(run) is None:
+            self.assertLess(time.time(), end, "the demo's cartridge save did not appear")
+            time.sleep(0.1)
+        return run
+
+    def load_demo(self, run):
+        """File / Load ROM with the demo cartridge; answers the status line."""
         run.post(WM_COMMAND, 1001, 0)
         cart = to_windows_path(os.path.join(self.images(), "demo_cart.bin"))
         end = time.time() + 30
@@ -56,15 +68,8 @@ class CommandsTestCase(ZorvTestCase):
                 break
             self.assertLess(time.time(), end, "the open-file dialog did not appear")
             time.sleep(0.1)
-        run.wait_until(lambda s: "ROM running" in s.get("status", ""), seconds=30, what="the demo to run")
-        # The demo counts its boot in the SRAM at once, so its cartridge save
-        # appears, named by the game identity.
-        self.game_id = None
-        end = time.time() + 20
-        while self.cartridge_save(run) is None:
-            self.assertLess(time.time(), end, "the demo's cartridge save did not appear")
-            time.sleep(0.1)
-        return run
+        return run.wait_until(lambda s: "ROM running" in s.get("status", ""), seconds=30,
+                              what="the demo to run")["status"]
 
     # --- keys ---
     def key(self, run, vk, hold=0.0):
@@ -305,7 +310,7 @@ class RecordingStopsTest(CommandsTestCase):
         self.assertTrue(os.path.isfile(path), path)
         return path
 
-    def test_a_load_a_restart_and_the_stop_hotkey_each_end_the_recording(self):
+    def test_a_load_a_restart_the_stop_hotkey_and_load_rom_each_end_the_recording(self):
         run = self.start_demo("recording_format=avi\n")
         self.save_to_slot(run, 0)
 
@@ -324,7 +329,12 @@ class RecordingStopsTest(CommandsTestCase):
         status = self.status_after(run, VK_F10, "Recording saved:")
         self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
         self.saved_recording(status, "Recording saved: ")
-        self.assertEqual(len([n for n in os.listdir(run.path("record")) if n.endswith(".avi")]), 3)
+
+        self.start_recording(run)
+        status = self.load_demo(run)
+        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
+        self.saved_recording(status, "Recording saved: ")
+        self.assertEqual(len([n for n in os.listdir(run.path("record")) if n.endswith(".avi")]), 4)
         self.assertEqual(run.close(), 0)
 
 
