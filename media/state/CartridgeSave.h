@@ -79,7 +79,8 @@ struct CartridgeSaveClient {
 
 // True when nothing failed (also when nothing was to be done, or a write is
 // still in flight); false with an English message when a write failed.
-// `session` may be null (no game).
+// `session` may be null (no game). `folder` is the executable's folder: the
+// file goes to its "save" folder.
 bool saveCartridgeSram(CartridgeSaveClient& client, session::MachineSession* session, const std::wstring& gameId,
                        const std::wstring& folder, bool synchronous, std::wstring& message);
 

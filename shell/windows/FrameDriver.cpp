@@ -80,8 +80,7 @@ bool runEmulatedFrame(AppState& app) {
         recordTraceEvent(app, tools::kTraceEmulateEnd, 0, 255, 0);
         ++app.fpsFrameCount;
         tools::applyLockedCheats(app.cheats, app.settings.cheat, tools::workRamOf(app.session.get()));
-        AudioSink sink(app);
-        handOffFrameAudio(*app.session, app.fullSpeed, app.settings.fullSpeedMute, app.fullSpeedAudio, sink);
+        handOffFrameAudio(app);
         return app.running && app.session;
     }
     app.running = false;
@@ -102,8 +101,14 @@ bool runEmulatedFrame(AppState& app) {
     return false;
 }
 
-bool renderCompletedFrame(AppState& app) {
-    if (!app.running || !app.session) return false;
+void handOffFrameAudio(AppState& app) {
+    if (!app.session) return;
+    AudioSink sink(app);
+    handOffFrameAudio(*app.session, app.fullSpeed, app.settings.fullSpeedMute, app.fullSpeedAudio, sink);
+}
+
+bool snapshotDisplayFrame(AppState& app) {
+    if (!app.session) return false;
     const SnapshotOutcome snapshot = snapshotVideoFrame(*app.session, app.settings.motionSmoothing,
                                                         app.outputDescriptor, app.displayFrame, app.renderScratch.get());
     if (!snapshot.ok) {
@@ -114,11 +119,17 @@ bool renderCompletedFrame(AppState& app) {
     }
     app.latchedFrameWord = snapshot.featureFlags;
     app.captureAperture = snapshot.aperture;
+    return true;
+}
+
+bool renderCompletedFrame(AppState& app) {
+    if (!app.running || !app.session) return false;
+    if (!snapshotDisplayFrame(app)) return false;
     recordTraceEvent(app, tools::kTraceRenderComplete, 0, 255, 0);
     if (tools::recordingOpen(app)) recordFrame(app);
     if (!app.frameRendered) {
         app.frameRendered = true;
-        std::wstring text = snapshot.featureFlags != 0
+        std::wstring text = app.latchedFrameWord != 0
                                 ? uiText(app, L"ROM 執行中（測試版）｜部分 ROZ／縮放／混色效果仍在接線",
                                          L"ROM running (test build) | some ROZ/scaling/mixing effects are still being connected")
                                 : uiText(app, L"ROM 執行中｜320×240 原生畫面｜P1/P2 即時輸入",
@@ -135,16 +146,10 @@ void stopRecordingAfterFailure(AppState& app, const output::RecordingResult& fai
     output::RecordingResult stopped;
     bool stoppedOne = false;
     if (tools::recordingOpen(app)) {
-        const std::int32_t format = app.activeRecordingFormat;
-        app.activeRecordingFormat = 0;
-        if (format == kRecordingAvi) {
-            output::AviRecorder::stop(stopped, app.aviRecorder);
-        } else {
-            output::Mp4Recorder::stop(stopped, app.mp4Recorder);
-        }
+        stopped = tools::stopRecordingQuietly(app);
         stoppedOne = true;
     }
-    if (app.mainWindow != nullptr) SetWindowTextW(app.mainWindow, L"Zorv 0.0.8b");
+    tools::showRecordingInTitle(app, false);
     std::wstring text = uiText(app, L"錄影已安全停止；輸出無法繼續。\n詳細資料：",
                                L"Recording stopped safely because output could not continue.\nDetails: ");
     text += failure.message;

@@ -13,6 +13,13 @@ bool runEmulatedFrame(AppState& app);
 // Turns the session's picture into the display frame and feeds an active
 // recording; false when no picture was produced.
 bool renderCompletedFrame(AppState& app);
+// The session's picture into the display frame, with its feature word and
+// visible rectangle; false when the snapshot failed (the game then stops
+// and says why). No recording is fed and no status is shown.
+bool snapshotDisplayFrame(AppState& app);
+// Drains the session's sound to an active recording and to the output (or
+// the full-speed collection).
+void handOffFrameAudio(AppState& app);
 // Stops the active recording after a failed write and reports it.
 void stopRecordingAfterFailure(AppState& app, const output::RecordingResult& failure);
 

@@ -67,7 +67,7 @@ public:
     }
 
     bool saveRunningCartridge(std::wstring& error) override {
-        return state::saveCartridgeSram(app_.sramClient, app_.session.get(), app_.gameId, app_.paths.saveFolder, true,
+        return state::saveCartridgeSram(app_.sramClient, app_.session.get(), app_.gameId, app_.paths.exeFolder, true,
                                         error);
     }
     SramLoadResult readCartridgeSave(const std::wstring& gameId) override {
@@ -101,10 +101,16 @@ void showBox(AppState& app, const std::wstring& text, const std::wstring& captio
 
 // Steps 18-28: the prepared game replaces the running one.
 void commitGame(AppState& app, PreparedGame& game, tools::CheatFileLoadResult cheatFile) {
+    // The recording ends with the game it showed: the title loses its mark
+    // at once and the status line says where the file went.
+    std::wstring recordingNote;
     if (tools::recordingOpen(app)) {
-        std::wstring message;
-        if (!tools::stopRecordingQuietly(app, message)) {
-            showBox(app, message, uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"), MB_ICONWARNING);
+        const output::RecordingResult stopped = tools::stopRecordingForGameChange(app);
+        if (!stopped.ok) {
+            showBox(app, stopped.message, uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"),
+                    MB_ICONWARNING);
+        } else {
+            recordingNote = L"\n" + tools::recordingSavedText(app, stopped.path);
         }
     }
     app.fullSpeed = false;
@@ -136,6 +142,7 @@ void commitGame(AppState& app, PreparedGame& game, tools::CheatFileLoadResult ch
     if (!writeConfiguration(app).ok) {
         line += uiText(app, L" | 無法儲存上次的 ROM 資料夾", L" | last ROM folder could not be saved");
     }
+    line += recordingNote;
     showStatusMessage(app, std::move(line));
 
     if (runEmulatedFrame(app)) renderCompletedFrame(app);

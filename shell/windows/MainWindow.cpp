@@ -24,7 +24,7 @@ namespace {
 
 // The synchronous cartridge save of the close and destroy paths.
 bool writeCartridgeSaveNow(AppState& app, std::wstring& message) {
-    return state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.saveFolder, true,
+    return state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.exeFolder, true,
                                     message);
 }
 
@@ -142,9 +142,9 @@ void closeRequest(AppState& app) {
         return;
     }
     if (tools::recordingOpen(app)) {
-        std::wstring message;
-        if (!tools::stopRecordingQuietly(app, message)) {
-            messageBox(app, message, uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"),
+        const output::RecordingResult stopped = tools::stopRecordingQuietly(app);
+        if (!stopped.ok) {
+            messageBox(app, stopped.message, uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"),
                        MB_OK | MB_ICONWARNING);
         }
     }
@@ -156,10 +156,7 @@ void destroySequence(AppState& app) {
     tools::collectSaveStateResult(app, true);
     std::wstring sramError;
     const bool sramSaved = writeCartridgeSaveNow(app, sramError);
-    if (tools::recordingOpen(app)) {
-        std::wstring dropped;
-        tools::stopRecordingQuietly(app, dropped);
-    }
+    if (tools::recordingOpen(app)) tools::stopRecordingQuietly(app);
     recordTraceEvent(app, tools::kTraceShutdown, 0, 255, 0);
     const DiagnosticWriteResult report = writePerformanceDiagnostic(app);
     app.presenter.releaseAll();
@@ -366,16 +363,7 @@ void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
     AppState* app = appFromWindow(window);
     if (app != nullptr) {
         app->running = false;
-        if (tools::recordingOpen(*app)) {
-            const std::int32_t format = app->activeRecordingFormat;
-            app->activeRecordingFormat = 0;
-            output::RecordingResult dropped;
-            if (format == kRecordingAvi) {
-                output::AviRecorder::stop(dropped, app->aviRecorder);
-            } else {
-                output::Mp4Recorder::stop(dropped, app->mp4Recorder);
-            }
-        }
+        if (tools::recordingOpen(*app)) tools::stopRecordingQuietly(*app);
         app->presenter.releaseAll();
         app->presenter.window = nullptr;
         app->presenter.clientWidth = 0;
@@ -394,7 +382,7 @@ void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
         // The destroy sequence did not finish: the cartridge save is still
         // written before the process ends.
         if (app != nullptr) {
-            state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.saveFolder);
+            state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.exeFolder);
         }
         PostQuitMessage(1);
         return;
@@ -403,7 +391,7 @@ void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
     // the failed state while it is up; a quit message posted before it would
     // end its modal loop at once.
     if (app != nullptr) {
-        state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.saveFolder);
+        state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.exeFolder);
         ++app->modalDepth;
     }
     if (IsWindow(window)) EnableWindow(window, FALSE);

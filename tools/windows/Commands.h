@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "output/DisplayFrame.h"
+
 namespace qira::shell {
 struct AppState;
 }
@@ -19,10 +21,22 @@ void toggleFullSpeed(AppState& app);
 // when that write failed (the failure is in the status text).
 bool collectSaveStateResult(AppState& app, bool wait);
 void updateFpsOverlay(AppState& app);
-// Stops an open recording without a status message; false with the message
-// when it could not be finalised.
-bool stopRecordingQuietly(AppState& app, std::wstring& message);
+// Stops the active recording without a status message and without touching
+// the window title; the stop's result.
+output::RecordingResult stopRecordingQuietly(AppState& app);
+// Stops the active recording without a status message and takes "[REC]"
+// out of the window title at once; the caller tells the user where the
+// recording went.
+output::RecordingResult stopRecordingForGameChange(AppState& app);
 bool recordingOpen(const AppState& app);
+// The window title with or without the recording mark.
+void showRecordingInTitle(AppState& app, bool recording);
+// "Recording saved:" and the path, in the current language.
+std::wstring recordingSavedText(const AppState& app, const std::wstring& path);
+// Sound and pacing back in step after a state load.
+void rearmAudioAfterLoad(AppState& app);
+// The PNG screenshot of the current picture.
+void takeScreenshot(AppState& app);
 
 // Menu commands.
 void restartGame(AppState& app);
