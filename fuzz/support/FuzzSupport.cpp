@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/InstallMedia.h"
 #include "media/state/MachineSnapshot.h"
 #include "media/state/RuntimeStateFile.h"
 #include "media/state/RuntimeStatePayload.h"
-#include "support/TestFiles.h"
 
 namespace qira::fuzz {
 
@@ -151,29 +149,6 @@ void repairZip(Bytes& b) {
         }
         at = next;
     }
-}
-
-const BusyImages& busyImages() {
-    static const BusyImages images{test::loadImage("boot_bios"), test::loadImage("state_busy_cart"),
-                                   test::loadImage("state_busy_sound")};
-    return images;
-}
-
-std::unique_ptr<session::MachineSession> bootBusySession(const Bytes& sram) {
-    const BusyImages& images = busyImages();
-    auto machine = std::make_unique<session::MachineSession>();
-    session::MediaImages media;
-    media.bios = images.bios;
-    media.cartridge = images.cartridge;
-    media.soundImage = images.sound;
-    media.sram = sram;
-    if (!session::installMedia(*machine, media)) return nullptr;
-    session::StepResult reset;
-    session::coldReset68000(reset, *machine);
-    session::ColdBootResult boot;
-    session::verifyColdBoot(boot, *machine, 0x100);
-    if (reset.sessionFault != 0 || boot.outcome != 0) return nullptr;
-    return machine;
 }
 
 bool runFrames(session::MachineSession& session, int frames) {

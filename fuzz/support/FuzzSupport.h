@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BusyMachine.h"
 #include "MemoryMediaHost.h"
 #include "machine/MachineSession.h"
 #include "media/BinaryFile.h"
@@ -47,18 +48,10 @@ void repairZip(Bytes& archive);
 void storeLittle(std::uint8_t* at, std::uint64_t value, unsigned bytes);
 std::uint64_t loadLittle(const std::uint8_t* at, unsigned bytes);
 
-// The busy test cartridge's images (boot BIOS, cartridge, 16 KiB of sound
-// program), read once from the images the build assembles.
-struct BusyImages {
-    Bytes bios;
-    Bytes cartridge;
-    Bytes sound;
-};
-const BusyImages& busyImages();
-
-// A session with the busy images (and `sram` when it is not empty),
-// cold-reset and verified; null when that fails.
-std::unique_ptr<session::MachineSession> bootBusySession(const Bytes& sram = {});
+// The busy test machine of the state tests.
+using test::BusyImages;
+using test::bootBusySession;
+using test::busyImages;
 
 // Runs up to `frames` frames; false at the first fault or a frame that
 // does not end.

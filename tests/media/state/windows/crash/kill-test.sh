@@ -89,4 +89,9 @@ for mode in "${modes[@]}"; do
 done
 
 echo "kill test: $i kills in ${elapsed}s, $torn torn saves, $leftovers temporary files left by killed writes, $strays other files"
-[ "$failed" -eq 0 ] && [ "$torn" -eq 0 ] && [ "$strays" -eq 0 ] && [ "$i" -eq "$kills" ]
+if [ "$failed" -eq 0 ] && [ "$torn" -eq 0 ] && [ "$strays" -eq 0 ] && [ "$i" -eq "$kills" ]; then
+  rm -rf "$work"
+  exit 0
+fi
+echo "kill test: the files are kept in $work"
+exit 1
