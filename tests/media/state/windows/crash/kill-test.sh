@@ -72,7 +72,9 @@ elapsed=$((SECONDS - started_at))
 # What the kills left beside the saves: only the writer's temporary names.
 leftovers=0
 strays=0
+per_mode=""
 for mode in "${modes[@]}"; do
+  before=$leftovers
   folder="$(dirname "${target[$mode]}")"
   name="$(basename "${target[$mode]}")"
   for f in "$folder"/*; do
@@ -86,9 +88,10 @@ for mode in "${modes[@]}"; do
       echo "kill test: unexpected file $f"
     fi
   done
+  per_mode="$per_mode${per_mode:+, }$mode $((leftovers - before))"
 done
 
-echo "kill test: $i kills in ${elapsed}s, $torn torn saves, $leftovers temporary files left by killed writes, $strays other files"
+echo "kill test: $i kills in ${elapsed}s, $torn torn saves, $leftovers temporary files left by killed writes ($per_mode), $strays other files"
 if [ "$failed" -eq 0 ] && [ "$torn" -eq 0 ] && [ "$strays" -eq 0 ] && [ "$i" -eq "$kills" ]; then
   rm -rf "$work"
   exit 0
