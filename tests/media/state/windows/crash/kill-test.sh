@@ -24,6 +24,8 @@ wfolder="$(winpath "$work")"
 
 # One wineserver for all the runs, ending by itself 10 s after the last.
 export WINEPREFIX="${ZORV_WINEPREFIX:-$root/build/wine-prefix}"
+# Wine's own error lines stay on, so that a start Wine fails says why.
+export WINEDEBUG="${WINEDEBUG:-fixme-all}"
 wineserver -p 10 </dev/null >/dev/null 2>&1
 
 if ! "$wine_run" "$exe" prepare "$wfolder" </dev/null >"$work/prepare.log" 2>&1; then
@@ -40,20 +42,32 @@ modes=(atomic sram state)
 torn=0
 failed=0
 started_at=$SECONDS
+restarts=0
 for ((i = 0; i < kills; ++i)); do
   mode="${modes[i % 3]}"
-  rm -f "$work/$mode.started"
-  "$wine_run" "$exe" run "$mode" "$wfolder" </dev/null >/dev/null 2>"$work/run.err" &
-  pid=$!
-  # Wait for the first completed write of this start (at most 60 s).
-  for ((t = 0; t < 3000; ++t)); do
+  # Start the writer and wait for its first completed write (at most 60 s).
+  # A start that ends before writing without a word from the writer is a
+  # failed Wine start: it is tried again, at most twice in a row.
+  for ((attempt = 0; attempt < 3; ++attempt)); do
+    rm -f "$work/$mode.started"
+    "$wine_run" "$exe" run "$mode" "$wfolder" </dev/null >/dev/null 2>"$work/run.err" &
+    pid=$!
+    for ((t = 0; t < 3000; ++t)); do
+      [ -e "$work/$mode.started" ] && break
+      if ! kill -0 "$pid" 2>/dev/null; then break; fi
+      sleep 0.02
+    done
     [ -e "$work/$mode.started" ] && break
-    if ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.02
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    status=$?
+    if grep -q 'crash_writer:' "$work/run.err"; then break; fi
+    echo "kill test: run $i ($mode): Wine ended the writer before its first write (exit status $status); starting again"
+    sed 's/^/  /' "$work/run.err"
+    restarts=$((restarts + 1))
   done
   if [ ! -e "$work/$mode.started" ]; then
     echo "kill test: run $i ($mode) did not write after a start"; cat "$work/run.err"
-    kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
     failed=1
     break
   fi
@@ -91,7 +105,7 @@ for mode in "${modes[@]}"; do
   per_mode="$per_mode${per_mode:+, }$mode $((leftovers - before))"
 done
 
-echo "kill test: $i kills in ${elapsed}s, $torn torn saves, $leftovers temporary files left by killed writes ($per_mode), $strays other files"
+echo "kill test: $i kills in ${elapsed}s, $torn torn saves, $leftovers temporary files left by killed writes ($per_mode), $strays other files, $restarts failed Wine starts"
 if [ "$failed" -eq 0 ] && [ "$torn" -eq 0 ] && [ "$strays" -eq 0 ] && [ "$i" -eq "$kills" ]; then
   rm -rf "$work"
   exit 0
