@@ -10,7 +10,6 @@ namespace {
 // 9 (d16,PC), 10 (d8,PC,Xn), 11 #imm.
 constexpr unsigned kAll = 0xFFF;
 constexpr unsigned kData = kAll & ~2u;
-constexpr unsigned kMemory = kAll & ~3u;
 constexpr unsigned kControl = 0x7E4;   // 2, 5-10
 constexpr unsigned kAlterable = 0x1FF;
 constexpr unsigned kDataAlterable = 0x1FD;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/InstallMedia.h"
 #include "media/state/RuntimeStatePayload.h"
 #include "media/state/SectionCodecs.h"
 #include "support/TestFiles.h"
@@ -18,24 +17,6 @@ void fold(std::uint64_t& hash, const void* data, std::size_t size) {
 }
 
 }  // namespace
-
-std::unique_ptr<session::MachineSession> bootBusySession() {
-    static const std::vector<std::uint8_t> bios = loadImage("boot_bios");
-    static const std::vector<std::uint8_t> cart = loadImage("state_busy_cart");
-    static const std::vector<std::uint8_t> sound = loadImage("state_busy_sound");
-    auto machine = std::make_unique<session::MachineSession>();
-    session::MediaImages images;
-    images.bios = bios;
-    images.cartridge = cart;
-    images.soundImage = sound;
-    if (!session::installMedia(*machine, images)) return nullptr;
-    session::StepResult reset;
-    session::coldReset68000(reset, *machine);
-    session::ColdBootResult boot;
-    session::verifyColdBoot(boot, *machine, 0x100);
-    if (reset.sessionFault != 0 || boot.outcome != 0) return nullptr;
-    return machine;
-}
 
 bool runFrame(session::MachineSession& session, RunHashes* hashes, const std::function<void()>& atBoundary) {
     const std::uint64_t frame = session.videoTiming.displayStartCount;

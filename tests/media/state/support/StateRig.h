@@ -9,14 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "BusyMachine.h"
 #include "machine/MachineSession.h"
 #include "media/state/MachineSnapshot.h"
 
 namespace qira::test {
-
-// The boot BIOS with the busy cartridge and its sound program; null when
-// the boot does not reach the cartridge.
-std::unique_ptr<session::MachineSession> bootBusySession();
 
 // Hashes of what a run produced: every completed frame and every audio
 // frame taken from the ring.
