@@ -1,5 +1,7 @@
 #include "support/OutputFiles.h"
 
+#include "media/Bytes.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +11,6 @@
 namespace qira::test {
 
 namespace {
-
-void putLittle(std::vector<char>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -37,11 +35,7 @@ void RunHash::add(std::span<const std::int16_t> samples) {
     }
 }
 
-std::string RunHash::hex() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
-    return text;
-}
+std::string RunHash::hex() const { return state::hex64(hash_); }
 
 bool writeWavFile(const std::string& path, std::span<const std::int16_t> samples, std::uint32_t rate) {
     const std::uint64_t dataBytes = samples.size() * 2;
@@ -49,18 +43,18 @@ bool writeWavFile(const std::string& path, std::span<const std::int16_t> samples
     std::vector<char> bytes;
     bytes.reserve(44 + dataBytes);
     for (const char c : std::string("RIFF")) bytes.push_back(c);
-    putLittle(bytes, static_cast<std::uint32_t>(36 + dataBytes), 4);
+    state::appendLittleEndian(bytes, static_cast<std::uint32_t>(36 + dataBytes), 4);
     for (const char c : std::string("WAVEfmt ")) bytes.push_back(c);
-    putLittle(bytes, 16, 4);
-    putLittle(bytes, 1, 2);  // PCM
-    putLittle(bytes, 2, 2);  // stereo
-    putLittle(bytes, rate, 4);
-    putLittle(bytes, rate * 4, 4);
-    putLittle(bytes, 4, 2);
-    putLittle(bytes, 16, 2);
+    state::appendLittleEndian(bytes, 16, 4);
+    state::appendLittleEndian(bytes, 1, 2);  // PCM
+    state::appendLittleEndian(bytes, 2, 2);  // stereo
+    state::appendLittleEndian(bytes, rate, 4);
+    state::appendLittleEndian(bytes, rate * 4, 4);
+    state::appendLittleEndian(bytes, 4, 2);
+    state::appendLittleEndian(bytes, 16, 2);
     for (const char c : std::string("data")) bytes.push_back(c);
-    putLittle(bytes, static_cast<std::uint32_t>(dataBytes), 4);
-    for (const std::int16_t sample : samples) putLittle(bytes, static_cast<std::uint16_t>(sample), 2);
+    state::appendLittleEndian(bytes, static_cast<std::uint32_t>(dataBytes), 4);
+    for (const std::int16_t sample : samples) state::appendLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
     return writeBytes(path, bytes);
 }
 
