@@ -20,6 +20,17 @@ constexpr GoldenFrame kGolden[] = {
 };
 constexpr int kFrames = 6;
 
+// The cartridge booted and run to its first steady frame (frame 4); null
+// when a frame did not complete.
+std::unique_ptr<session::MachineSession> atSteadyFrame() {
+    auto machine = bootedSession("boot_bios", "video_golden_cart");
+    for (int frame = 1; machine && frame <= 4; ++frame) {
+        runCompletedFrame(*machine);
+        if (::testing::Test::HasFatalFailure()) return nullptr;
+    }
+    return machine;
+}
+
 TEST(GoldenFrames, ComposedFramesKeepTheirHashes) {
     auto machine = bootedSession("boot_bios", "video_golden_cart");
     ASSERT_NE(machine, nullptr);
@@ -54,12 +65,8 @@ TEST(GoldenFrames, ComposedFramesKeepTheirHashes) {
 // green 12, blue 9, each 5-bit v widened to (v << 3) | (v >> 2): 0x18,
 // 0x63, 0x4A, so columns 208-255 of lines 8-231 are 0xFF18634A.
 TEST(GoldenFrames, ARegionWorkedOutByHand) {
-    auto machine = bootedSession("boot_bios", "video_golden_cart");
+    auto machine = atSteadyFrame();
     ASSERT_NE(machine, nullptr);
-    for (int frame = 1; frame <= 4; ++frame) {
-        runCompletedFrame(*machine);
-        if (HasFatalFailure()) return;
-    }
     const Picture picture = composedPicture(*machine);
     ASSERT_FALSE(picture.empty());
     int wrongSpan = 0;
@@ -80,12 +87,8 @@ TEST(GoldenFrames, ARegionWorkedOutByHand) {
 // as drawn with layer 0 unscrolled, lines 121-231 with layer 0 scrolled by
 // 48 from the line request's handler (which writes during line 120).
 TEST(GoldenFrames, TheLineRequestSplitsTheFrameAtLine121) {
-    auto machine = bootedSession("boot_bios", "video_golden_cart");
+    auto machine = atSteadyFrame();
     ASSERT_NE(machine, nullptr);
-    for (int frame = 1; frame <= 4; ++frame) {
-        runCompletedFrame(*machine);
-        if (HasFatalFailure()) return;
-    }
     const Picture composed = composedPicture(*machine);
     ASSERT_FALSE(composed.empty());
     // The next frame has just started: layer 0 is back at scroll 0.

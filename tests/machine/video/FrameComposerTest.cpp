@@ -121,8 +121,10 @@ TEST(FrameComposer, ComposesLinesAndReportsEachFailure) {
 }
 
 // Whatever batches the lines come in, and whatever changes between batches,
-// every composed row is the row of a whole render of the state in force.
-TEST(FrameComposer, BatchesOfLinesEqualWholeRendersOfTheirState) {
+// every composed row is the row of a whole render of the state in force; and
+// each batch renders only its own rows (the rest of the render target and of
+// the side buffer stays as it was).
+TEST(FrameComposer, BatchesOfLinesEqualWholeRendersAndRenderOnlyTheirRows) {
     RandomScenes scenes(3);
     FrameComposer c;
     c.buffers = allocateFrameBufferSet();
@@ -144,7 +146,22 @@ TEST(FrameComposer, BatchesOfLinesEqualWholeRendersOfTheirState) {
             const std::vector<std::uint32_t> whole = fullRender(s.d);
             std::copy(whole.begin() + line * kFrameWidth, whole.begin() + next * kFrameWidth,
                       expected.begin() + line * kFrameWidth);
+            // In the rounds of long batches, what lies outside the batch is
+            // marked first and must stay marked.
+            const bool watch = round % 2 == 1;
+            if (watch) {
+                c.buffers->renderTarget.fill(0x12345678u);
+                std::fill_n(c.buffers->sideBuffer, kSideBufferBytes, std::uint8_t{0xA5});
+            }
             ASSERT_EQ(c.renderToLine(static_cast<std::uint16_t>(next), s.d).code, 0);
+            for (int y = 0; watch && y < kFrameHeight; ++y) {
+                if (y >= line && y < next) continue;
+                const std::uint32_t* target = c.buffers->renderTarget.data() + y * kFrameWidth;
+                const std::uint8_t* priority = c.buffers->sideBuffer + kLayerPriorityPlane + y * kFrameWidth;
+                ASSERT_TRUE(std::all_of(target, target + kFrameWidth, [](std::uint32_t p) { return p == 0x12345678u; }) &&
+                            std::all_of(priority, priority + kFrameWidth, [](std::uint8_t b) { return b == 0xA5; }))
+                    << "round " << round << ": lines " << line << "-" << next << " rendered row " << y;
+            }
             line = next;
         }
         ASSERT_EQ(c.endFrame(static_cast<std::uint64_t>(round), s.d).done, 1);
@@ -152,42 +169,6 @@ TEST(FrameComposer, BatchesOfLinesEqualWholeRendersOfTheirState) {
             ASSERT_TRUE(sameRows(c.buffers->lastCompletedFrame.data(), expected.data(), y, y + 1))
                 << "round " << round << " line " << y;
         }
-    }
-}
-
-// A composition renders only the rows it adds: the rest of the render
-// target (and of the side buffer's planes) stays as it was.
-TEST(FrameComposer, ACompositionRendersOnlyItsRows) {
-    RandomScenes scenes(9);
-    FrameComposer c;
-    c.buffers = allocateFrameBufferSet();
-    for (int round = 0; round < 8; ++round) {
-        VideoScene s;
-        scenes.fillVideoRam(s);
-        scenes.randomise(s.d);
-        s.d.displayWindow = scenes.window();
-        const int y0 = s.d.displayWindow[kWindowY0];
-        const int y1 = s.d.displayWindow[kWindowY1];
-        ASSERT_EQ(c.beginFrame(static_cast<std::uint64_t>(round), s.d).code, 0);
-        int line = y0;
-        while (line < y1) {
-            const int next = std::min(y1, line + 1 + scenes.below(50));
-            c.buffers->renderTarget.fill(0x12345678u);
-            std::fill_n(c.buffers->sideBuffer, kSideBufferBytes, std::uint8_t{0xA5});
-            ASSERT_EQ(c.renderToLine(static_cast<std::uint16_t>(next), s.d).code, 0);
-            const std::uint32_t* target = c.buffers->renderTarget.data();
-            for (int y = 0; y < kFrameHeight; ++y) {
-                if (y >= line && y < next) continue;
-                ASSERT_TRUE(std::all_of(target + y * kFrameWidth, target + (y + 1) * kFrameWidth,
-                                        [](std::uint32_t p) { return p == 0x12345678u; }))
-                    << "round " << round << ": lines " << line << "-" << next << " rendered row " << y;
-                const std::uint8_t* priority = c.buffers->sideBuffer + kLayerPriorityPlane + y * kFrameWidth;
-                ASSERT_TRUE(std::all_of(priority, priority + kFrameWidth, [](std::uint8_t b) { return b == 0xA5; }))
-                    << "round " << round << ": lines " << line << "-" << next << " cleared planes of row " << y;
-            }
-            line = next;
-        }
-        ASSERT_EQ(c.endFrame(static_cast<std::uint64_t>(round), s.d).done, 1);
     }
 }
 

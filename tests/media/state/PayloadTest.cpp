@@ -252,8 +252,9 @@ void apply(std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end,
 
 TEST_F(BusyPayload, CorruptedStatesAreRefusedAndTheGameIsUnchanged) {
     test::MemoryMediaHost host;
-    const auto& scheduler = decodeRuntimeStatePayload(payload_.data(), payload_.size()).snapshot->scheduler;
-    ASSERT_TRUE(scheduler.nextSoundEdge.has_value()) << "the sound clock runs at this frame";
+    const DecodedRuntimeState decoded = decodeRuntimeStatePayload(payload_.data(), payload_.size());
+    ASSERT_TRUE(decoded.snapshot && decoded.snapshot->scheduler.nextSoundEdge.has_value())
+        << "the sound clock runs at this frame";
     for (const Corruption& c : kCorruptions) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> payload = payload_;
