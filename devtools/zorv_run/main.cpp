@@ -253,6 +253,15 @@ bool loadMedia(const Options& options, tools::NativeMediaHost& host, state::Bios
             fail("no BIOS set in " + folderText + ": missing " + missing);
             return false;
         }
+        for (const char* name : {"supracan.zip", "umc6650.zip", "internal_68k.bin", "internal_6502_1.bin",
+                                 "internal_6502_2.bin", "umc6650.bin"}) {
+            const std::string member = (std::filesystem::path(folderText) / name).string();
+            if (!present(member)) continue;
+            if (const std::string why = unreadable(member); !why.empty()) {
+                fail("cannot read " + member + ": " + why);
+                return false;
+            }
+        }
         folder = tools::NativeMediaHost::loaderPath(options.biosFolder);
     } else {
         const std::pair<const char*, const std::string*> images[] = {{"--bios-68k", &options.bios68k},

@@ -69,6 +69,12 @@ check("option without its value" 1 STDERR "--wav needs a value" ARGS --bios "${b
 check("empty BIOS folder" 2 STDOUT ""
       STDERR "no BIOS set in [^\n]*/empty: missing internal_68k.bin \\(or supracan.zip\\), internal_6502_1.bin \\(or supracan.zip\\), internal_6502_2.bin \\(or supracan.zip\\), umc6650.bin \\(or umc6650.zip\\)"
       ARGS --bios "${WORK}/empty" "${cart}")
+file(MAKE_DIRECTORY "${WORK}/table-folder")
+file(COPY "${bios}/" DESTINATION "${WORK}/table-folder")
+file(REMOVE "${WORK}/table-folder/umc6650.bin")
+file(MAKE_DIRECTORY "${WORK}/table-folder/umc6650.bin")
+check("BIOS member that is a folder" 2 STDOUT "" STDERR "cannot read [^\n]*table-folder/umc6650.bin: it is a folder"
+      ARGS --bios "${WORK}/table-folder" "${cart}")
 check("missing cartridge" 2 STDOUT "" STDERR "cannot read cartridge [^\n]*nothing.bin: No such file or directory"
       ARGS --bios "${bios}" "${WORK}/nothing.bin")
 check("PNG folder missing" 4 STDOUT "" STDERR "cannot write the PNG file [^\n]*/no/such/x.png of frame 2: folder"
