@@ -9,8 +9,10 @@ endif()
 
 # zorv_add_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds])
 # One GoogleTest program. Natively every test case becomes its own CTest
-# test; under Wine the whole program is one CTest test, so that Wine starts
-# once per program instead of once per case.
+# test; under Wine, and in the sanitizer build, the whole program is one
+# CTest test, so that Wine or the sanitizers' start-up is paid once per
+# program instead of once per case. The sanitizer build leaves out the cases
+# that ZORV_SANITIZE_SKIP names (a GoogleTest filter).
 function(zorv_add_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -22,6 +24,13 @@ function(zorv_add_test name)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS windows)
+  elseif(ZORV_SANITIZE)
+    set(_filter)
+    if(ZORV_SANITIZE_SKIP)
+      set(_filter "--gtest_filter=-${ZORV_SANITIZE_SKIP}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${_filter})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS native)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS native)

@@ -59,14 +59,8 @@ IoTimerStepResult stepIoTimer(IoTimer& timer, std::uint64_t ticks) {
         return result;
     }
     result.ticks = ticks;
-    if (timer.numerator == 0) {
-        timer.clock += ticks;
-        return result;
-    }
-    if (ticks < timer.remaining) {
-        timer.clock += ticks;
-        timer.elapsed += ticks;
-        timer.remaining -= ticks;
+    if (timer.numerator == 0 || ticks < timer.remaining) {
+        passIoTimerTicks(timer, ticks);
         return result;
     }
     using u128 = unsigned __int128;

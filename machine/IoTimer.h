@@ -83,6 +83,16 @@ void programIoTimer(IoTimer& timer);
 void restartIoTimerPeriod(IoTimer& timer);
 
 IoTimerStepResult stepIoTimer(IoTimer& timer, std::uint64_t ticks);
+
+// Moves the timer on by ticks in which it cannot expire (the caller has made
+// sure of that): stepIoTimer for such a step, without its checks.
+inline void passIoTimerTicks(IoTimer& timer, std::uint64_t ticks) {
+    timer.clock += ticks;
+    if (timer.numerator != 0) {
+        timer.elapsed += ticks;
+        timer.remaining -= ticks;
+    }
+}
 DisplayStartTimerResult stepDisplayStartTimer(IoTimer& timer);
 
 // The count register (0xE90018). `soundCycles` is the 65C02 cycle counter.

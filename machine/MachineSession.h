@@ -38,8 +38,13 @@ enum SessionFault : std::uint8_t {
     kFaultIoTimer = 10,
     kFaultSoundSide = 11,
     kFaultInterruptLevel = 12,
+    kFaultStateRollback = 13,  // a saved state failed to apply and so did putting the game back
     kFaultColdBootEntry = 14,
 };
+
+// The name of a session fault code ("bus fault", ...); "unknown" for a code
+// that is not one.
+const char* sessionFaultName(std::uint8_t code);
 
 // The outcome of one 68000 step or of the cold reset; also the shape of the
 // session's fault record.
@@ -179,16 +184,32 @@ public:
 
 private:
     friend void resetSession(MachineSession& session);
-    cpu::SyncAnswer fail(std::uint8_t code);
-    bool failSound(std::uint8_t soundBusFault);
-    bool failSoundBus();
+
+    // The scheduler (Scheduler.cpp).
+    enum class QuietStretch : std::uint8_t {
+        Fault,        // a check failed; the sync fault record says why
+        NothingRan,   // the loop must judge the next step itself
+        Ran,          // time passed or an edge ran; the loop goes on
+        TicksUsedUp,  // every clock stands at the request's end
+    };
+    bool synchronise(const cpu::SyncRequest& request);
+    bool syncFailed(std::uint8_t code);
+    bool soundSideFailed();
+    bool soundBusFailed();
+    bool ioTimerFailed(std::uint8_t ioTimerFault);
+    bool videoTimingFailed(std::uint8_t videoFault);
+    bool noProgress(std::uint8_t syncDetail);
     bool updateSoundRunState();
     bool lookBackForHostInterrupt(bool irqLineBefore);
-    bool soundEdgeStep();
     bool runEvents(std::uint64_t ticks);
-    int runQuietly(std::uint64_t& left);
-    void passTicks(std::uint64_t ticks);
-    bool slowStep(std::uint64_t ticks);
+    bool serveDueUm6619Timer();
+    QuietStretch runQuietly(std::uint64_t& left);
+    void passQuietTicks(std::uint64_t ticks);
+    bool soundEdgeStep();
+    bool stepLength(std::uint64_t left, std::uint64_t& step);
+    bool slowStep(std::uint64_t step);
+    void lineEnded(std::uint64_t beamEvents);
+    void raiseTimerInterrupt();
     void updateSoundIrqStatus();
 };
 

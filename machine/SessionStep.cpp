@@ -147,11 +147,6 @@ void coldReset68000(StepResult& result, MachineSession& session) {
         stopSession(session, result);
         return;
     }
-    if (impl.halted()) {
-        result.sessionFault = kFaultOtherAbort;
-        stopSession(session, result);
-        return;
-    }
     session.cpu.ready = true;
     result.cpuFault = 0;
     result.opcode = impl.ird();
@@ -293,7 +288,7 @@ void runFrame(FrameResult& result, MachineSession& session) {
         // spinning through the instruction limit.
         StepResult& fault = result.last;
         fault.sessionFault = kFaultVideoTiming;
-        fault.videoFault = timing.active == 0 ? 1 : timing.state;
+        fault.videoFault = timing.error();
         fault.audioDetailByte = 0xFF;
         fault.pc = instructionPc(session);
         fault.masterTick = session.events.currentTick;

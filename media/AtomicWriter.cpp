@@ -1,5 +1,7 @@
 #include "media/AtomicWriter.h"
 
+#include "media/Bytes.h"
+
 #include "media/BinaryFile.h"
 
 #include <algorithm>
@@ -47,12 +49,8 @@ TargetParts splitTarget(AtomicWriteHost& host, const std::wstring& target) {
 }  // namespace
 
 std::wstring temporaryFileName(const std::wstring& fileName, const std::uint8_t (&random)[8]) {
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring name = fileName + L".tmp-";
-    for (const std::uint8_t byte : random) {
-        name.push_back(kDigits[byte >> 4]);
-        name.push_back(kDigits[byte & 0x0F]);
-    }
+    appendHex(name, random, sizeof random);
     return name;
 }
 

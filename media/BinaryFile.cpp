@@ -1,5 +1,7 @@
 #include "media/BinaryFile.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -98,13 +100,8 @@ BinaryFileResult loadBinaryFile(MediaFileHost& host, const std::wstring& path, s
 }
 
 std::wstring digestToHex(const Sha256Digest& digest) {
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text;
-    text.reserve(digest.size() * 2);
-    for (const std::uint8_t byte : digest) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
+    appendHex(text, digest.data(), digest.size());
     return text;
 }
 

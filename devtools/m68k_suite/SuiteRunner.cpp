@@ -1,6 +1,7 @@
 #include "devtools/m68k_suite/SuiteRunner.h"
 
 #include "machine/m68k/CoreImpl.h"
+#include "media/Bytes.h"
 
 #include <cstdio>
 #include <fstream>
@@ -15,12 +16,35 @@ constexpr std::uint32_t kNameMagic = 0x89ABCDEF;
 constexpr std::uint32_t kStateMagic = 0x01234567;
 constexpr std::uint32_t kTransactionsMagic = 0x456789AB;
 
+// One bus cycle as the suite records it.
 struct Access {
-    std::uint8_t kind;        // 1 write, 2 read
-    std::uint32_t address;    // 24 bits
-    std::uint16_t data;       // as on the 16-bit data bus (bytes on their lane)
-    std::int64_t cycle;       // issue cycle within the instruction
+    std::uint8_t kind;          // 1 write, 2 read, 4 read and 5 write stopped by an address error
+    std::uint8_t functionCode;
+    std::uint32_t address;      // A23-A1 (the strobes tell the byte)
+    bool upperStrobe;           // UDS
+    bool lowerStrobe;           // LDS
+    std::uint16_t data;         // as on the 16-bit data bus (bytes on their lane); undefined for kind 4
+    std::int64_t cycle;         // issue cycle within the instruction
+
+    bool sameCycle(const Access& o) const {
+        return kind == o.kind && functionCode == o.functionCode && address == o.address &&
+               upperStrobe == o.upperStrobe && lowerStrobe == o.lowerStrobe && cycle == o.cycle &&
+               (kind == 4 || data == o.data);
+    }
 };
+
+constexpr std::uint8_t kWrite = 1;
+constexpr std::uint8_t kRead = 2;
+constexpr std::uint8_t kReadModifyWrite = 3;
+
+std::string describe(const Access& a) {
+    static constexpr const char* kNames[] = {"?", "w", "r", "rmw", "r-addr-error", "w-addr-error"};
+    char text[96];
+    std::snprintf(text, sizeof text, "%s fc%u %06X %s%s %04X @%lld", kNames[a.kind < 6 ? a.kind : 0],
+                  a.functionCode, a.address, a.upperStrobe ? "U" : "-", a.lowerStrobe ? "L" : "-", a.data,
+                  static_cast<long long>(a.cycle));
+    return text;
+}
 
 // A bounds-checked little-endian cursor over one file's bytes.
 struct Cursor {
@@ -32,7 +56,7 @@ struct Cursor {
             ok = false;
             return 0;
         }
-        std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        const std::uint32_t v = state::loadLe32(p);
         p += 4;
         return v;
     }
@@ -41,7 +65,7 @@ struct Cursor {
             ok = false;
             return 0;
         }
-        std::uint16_t v = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        const std::uint16_t v = state::loadLe16(p);
         p += 2;
         return v;
     }
@@ -96,31 +120,44 @@ const char* const kRegNames[19] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7
 
 }  // namespace
 
-// The core on a flat 16 MiB RAM that records every access.
+// The core on a flat 16 MiB RAM that records every bus cycle: its kind,
+// function code, strobes and time as the core issues it, its data as the
+// hooks see it.
 struct Runner::Machine : public Core<Machine> {
     std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 24);
     std::vector<Access> log;
     std::int64_t start = 0;
 
+    static constexpr bool kObservesBusCycles = true;
+    void observeBusCycle(const BusCycle& c) {
+        static constexpr std::uint8_t kKinds[] = {kRead, kWrite, 4, 5};
+        log.push_back({kKinds[c.kind], c.functionCode, c.address & 0xFFFFFE, c.upperStrobe, c.lowerStrobe, c.data,
+                       c.clock - start});
+    }
+    // The data of the cycle just observed.
+    void data(std::uint16_t value) {
+        if (!log.empty()) log.back().data = value;
+    }
+
     void sync(int cycles) { Core::sync(cycles); }
     std::uint8_t read8(std::uint32_t a) {
         std::uint8_t v = ram[a];
-        log.push_back({2, a & 0xFFFFFE, static_cast<std::uint16_t>((a & 1) ? v : v << 8), clock_ - start});
+        data(static_cast<std::uint16_t>((a & 1) ? v : v << 8));
         return v;
     }
     std::uint16_t read16(std::uint32_t a) {
         std::uint16_t v = static_cast<std::uint16_t>((ram[a] << 8) | ram[a + 1]);
-        log.push_back({2, a, v, clock_ - start});
+        data(v);
         return v;
     }
     void write8(std::uint32_t a, std::uint8_t v) {
         ram[a] = v;
-        log.push_back({1, a & 0xFFFFFE, static_cast<std::uint16_t>((a & 1) ? v : v << 8), clock_ - start});
+        data(static_cast<std::uint16_t>((a & 1) ? v : v << 8));
     }
     void write16(std::uint32_t a, std::uint16_t v) {
         ram[a] = static_cast<std::uint8_t>(v >> 8);
         ram[a + 1] = static_cast<std::uint8_t>(v);
-        log.push_back({1, a, v, clock_ - start});
+        data(v);
     }
     int interruptAckWait(std::int64_t) { return 0; }
     void onInterruptAcknowledge(int) {}
@@ -192,18 +229,17 @@ FileResult Runner::runFile(const std::string& path, int maxReports) {
         expected.clear();
         std::int64_t at = 0;
         for (std::uint32_t i = 0; i < transactions && c.ok; ++i) {
-            std::uint8_t kind = c.u8();
-            std::uint32_t cycles = c.u32();
+            const std::uint8_t kind = c.u8();
+            const std::uint32_t cycles = c.u32();
             if (kind != 0) {
-                c.u32();   // function code
-                std::uint32_t address = c.u32();
-                std::uint32_t data = c.u32();
-                c.u32();
-                c.u32();
-                if (kind == 1 || kind == 2 || kind == 3) {
-                    expected.push_back({static_cast<std::uint8_t>(kind == 3 ? 2 : kind), address & 0xFFFFFF,
-                                        static_cast<std::uint16_t>(data), at + 2});
-                }
+                const std::uint32_t functionCode = c.u32();
+                const std::uint32_t address = c.u32();
+                const std::uint32_t data = c.u32();
+                const std::uint32_t upper = c.u32();
+                const std::uint32_t lower = c.u32();
+                expected.push_back({kind == kReadModifyWrite ? kRead : kind, static_cast<std::uint8_t>(functionCode),
+                                    address & 0xFFFFFE, upper != 0, lower != 0, static_cast<std::uint16_t>(data),
+                                    at + 2});
             }
             at += cycles;
         }
@@ -239,7 +275,7 @@ FileResult Runner::runFile(const std::string& path, int maxReports) {
         m.start = 0;
         m.execute();
         for (const Access& a : m.log) {
-            if (a.kind == 1) {
+            if (a.kind == kWrite) {
                 touched.push_back(a.address);
                 touched.push_back(a.address + 1);
             }
@@ -282,13 +318,8 @@ FileResult Runner::runFile(const std::string& path, int maxReports) {
         }
         std::size_t n = std::min(expected.size(), m.log.size());
         for (std::size_t i = 0; i < n; ++i) {
-            const Access& g = m.log[i];
-            const Access& w = expected[i];
-            if (g.kind != w.kind || g.address != w.address || g.data != w.data || g.cycle != w.cycle) {
-                std::snprintf(buf, sizeof buf, " access %zu: %c %X %X @%lld want %c %X %X @%lld", i,
-                              g.kind == 1 ? 'w' : 'r', g.address, g.data, static_cast<long long>(g.cycle),
-                              w.kind == 1 ? 'w' : 'r', w.address, w.data, static_cast<long long>(w.cycle));
-                why += buf;
+            if (!m.log[i].sameCycle(expected[i])) {
+                why += " access " + std::to_string(i) + ": " + describe(m.log[i]) + " want " + describe(expected[i]);
                 break;
             }
         }

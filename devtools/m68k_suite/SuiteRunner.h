@@ -1,7 +1,9 @@
 #pragma once
 // Runs files of the public 68000 single-step suite through our core on a
 // recording flat-RAM bus and compares registers, prefetch words, RAM, the
-// cycle count and every bus access (kind, address, data, issue cycle).
+// cycle count and the whole bus trace: every access (kind, function code,
+// address, data strobes, data, issue cycle) and every access that an
+// address error stopped.
 
 #include <cstdint>
 #include <string>

@@ -99,10 +99,7 @@ void MoiraM68000::Impl::onInterruptAcknowledge(int level) {
 
 void MoiraM68000::Impl::presentLevel(int level) {
     const int input = level7Latch ? 7 : level;
-    if (input != interruptLevel()) {
-        setInterruptLevel(input);
-        requestInterruptCheck();
-    }
+    if (input != interruptLevel()) setInterruptLevel(input);
 }
 
 void MoiraM68000::Impl::clearAbortRecords() {
@@ -174,7 +171,12 @@ M68000State capture68000State(const MoiraM68000& holder) {
 
 bool restore68000State(MoiraM68000& holder, const M68000State& state) {
     if (state.clock < 0) return false;
-    if ((state.sr & 0x08E0) != 0) return false;
+    // Bits 14 (T0) and 12 (M) do not exist on the plain 68000 either: the
+    // core could not keep them.
+    if ((state.sr & 0x58E0) != 0) return false;
+    // A7 is the active stack pointer: the saved one of the mode must agree
+    // with it, or one of the two would be lost.
+    if (state.a[7] != ((state.sr & 0x2000) != 0 ? state.ssp : state.usp)) return false;
     if ((state.flags & 0x7C00) != 0) return false;
     if (state.sampledLevel > 7 || state.interruptLevel > 7) return false;
     if (state.functionCodeState[0] > 3 || state.functionCodeState[1] > 2) return false;

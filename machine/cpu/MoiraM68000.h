@@ -77,8 +77,7 @@ public:
     AbortKind executeCatching();
 
     void clearAbortRecords();
-    // The level input the core sees: 7 while the latch is set, else `level`;
-    // the core re-examines its interrupts when the input changes.
+    // The level input the core sees: 7 while the latch is set, else `level`.
     void presentLevel(int level);
     void setClock(std::int64_t clock) { clock_ = clock; }
 
@@ -123,6 +122,7 @@ struct M68000State {
     std::uint8_t functionCodeState[2]{};
     std::uint8_t vectorMode = 0;
     std::uint8_t ready = 0;
+    bool operator==(const M68000State&) const = default;
 };
 
 inline constexpr std::uint16_t kM68000StateLatchBit = 0x8000;

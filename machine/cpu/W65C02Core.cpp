@@ -30,7 +30,7 @@ int endStep(const W65C02MicroOpTable& table, std::uint16_t program) {
 
 }  // namespace
 
-W65C02Core::W65C02Core(W65C02Bus& bus) : bus_(bus), busContext_(&bus), busFunction_(&callVirtualBus) {
+W65C02Core::W65C02Core(W65C02Bus& bus) : busContext_(&bus), busFunction_(&callVirtualBus) {
     buildW65C02MicroOpTable(*this);
 }
 
@@ -61,11 +61,10 @@ void buildW65C02MicroOpTable(W65C02Core& core) {
     core.operation_ = core.operand_ = 0;
     core.address_ = core.nextAddress_ = core.busAddress_ = 0;
     core.scratch_ = 0;
-    core.balance_ = 0;
     core.requests_ = kRequestPowerOn;
     core.irqLevel_ = core.irqLatch_ = 0;
     core.nmiLine_ = 0;
-    core.halt_ = core.wait_ = core.stop_ = 0;
+    core.halt_ = 0;
     core.reserved_ = 0;
     core.resetLineState_ = -1;
     core.irqLineState_ = -1;
@@ -74,18 +73,11 @@ void buildW65C02MicroOpTable(W65C02Core& core) {
 void W65C02Core::reinitialize() { buildW65C02MicroOpTable(*this); }
 
 int W65C02Core::run() {
-    if (balance_ < 0) {
-        ++balance_;
-        return 0;
-    }
     if (!isRunning()) {
         return 0;
     }
     const std::uint64_t before = cycleCount_;
-    for (std::int64_t owed = balance_; owed >= 0; --owed) {
-        cycle();
-    }
-    balance_ = 0;
+    cycle();
     return static_cast<int>(cycleCount_ - before);
 }
 
@@ -646,11 +638,9 @@ void W65C02Core::cycle() {
 
 void W65C02Core::resetNow() {
     position_ = positionOf(W65C02MicroOpTable::kReset, 0);
-    balance_ = 0;
     requests_ = 0;
     irqLatch_ = 0;
     halt_ = 0;
-    wait_ = 0;
     resetLineState_ = -1;
     irqLineState_ = -1;
 }
@@ -700,7 +690,6 @@ void W65C02Core::loadRegistersAtBoundary(std::uint16_t pc, std::uint8_t a, std::
     loadFlags(flags);
     requests_ = 0;
     irqLatch_ = 0;
-    balance_ = 0;
     position_ = nullptr;
 }
 
@@ -774,7 +763,7 @@ std::optional<W65C02BoundaryRecord> W65C02Core::exportBoundaryRecord() const {
 }
 
 bool W65C02Core::exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const {
-    if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || wait_ != 0 || !atInstructionBoundary()) {
+    if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || !atInstructionBoundary()) {
         out.reset();
         return false;
     }
@@ -795,7 +784,6 @@ bool W65C02Core::applyBoundaryRecord(const W65C02BoundaryRecord& r) {
     }
     loadCommon(r);
     reserved_ = r.reserved;
-    balance_ = 0;
     position_ = positionOf(W65C02MicroOpTable::kFetch, 1);
     return true;
 }
@@ -808,16 +796,13 @@ bool W65C02Core::importBoundaryRecord(const W65C02BoundaryRecord& r) {
     lastOperationValid_ = 1;
     cycleCount_ = r.cycleCount;
     valid_ = 1;
-    halt_ = wait_ = stop_ = 0;
+    halt_ = 0;
     resetLineState_ = -1;
     irqLineState_ = -1;
     return true;
 }
 
 std::optional<W65C02State> W65C02Core::captureState() const {
-    if (balance_ != 0) {
-        return std::nullopt;
-    }
     W65C02State st;
     if (position_ != nullptr) {
         const std::uint8_t* first = &table_.programs[0][0];
@@ -834,8 +819,6 @@ std::optional<W65C02State> W65C02Core::captureState() const {
         st.lastOperation = lastOperation_;
     }
     st.halt = halt_;
-    st.wait = wait_;
-    st.stop = stop_;
     st.reservedLast = reserved_;
     st.valid = valid_;
     return st;
@@ -871,7 +854,9 @@ bool W65C02Core::isRestorable(const W65C02State& st) {
     if (st.reserved[0] != 0 || st.reserved[1] != 0) {
         return false;
     }
-    return (st.halt != 0) + (st.wait != 0) + (st.stop != 0) <= 1;
+    // This 65C02 has no WAI or STP: a state that waits or stops could only
+    // stop the machine at its next cycle.
+    return st.wait == 0 && st.stop == 0;
 }
 
 bool W65C02Core::restoreState(const W65C02State& st) {
@@ -884,11 +869,8 @@ bool W65C02Core::restoreState(const W65C02State& st) {
     lastOperation_ = st.lastOperationValid ? st.lastOperation : W65C02BusOperation{};
     position_ = st.program == W65C02State::kNoProgram ? nullptr : positionOf(st.program, st.step);
     halt_ = st.halt;
-    wait_ = st.wait;
-    stop_ = st.stop;
     reserved_ = st.reservedLast;
     valid_ = st.valid;
-    balance_ = 0;
     resetLineState_ = -1;
     irqLineState_ = -1;
     return true;

@@ -239,8 +239,8 @@ public:
     W65C02Core(const W65C02Core&) = delete;
     W65C02Core& operator=(const W65C02Core&) = delete;
 
-    // Performs one bus cycle (more only when cycles are owed); answers the
-    // cycles performed.
+    // Performs one bus cycle; answers the cycles performed (0 when the core
+    // is not running).
     int run();
 
     // Starts the reset program at once, dropping every pending request.
@@ -288,7 +288,7 @@ public:
     // power-on value (registers X 0x80, everything else 0, power-on request).
     void reinitialize();
 
-    bool isRunning() const { return valid_ == 1 && halt_ == 0 && wait_ == 0 && stop_ == 0; }
+    bool isRunning() const { return valid_ == 1 && halt_ == 0; }
     std::uint64_t cycleCount() const { return cycleCount_; }
     bool lastOperationValid() const { return lastOperationValid_ != 0; }
     const W65C02BusOperation& lastOperation() const { return lastOperation_; }
@@ -333,7 +333,6 @@ private:
         return &table_.programs[program][step];
     }
 
-    W65C02Bus& bus_;
     void* busContext_;
     BusFunction busFunction_;
     bool directBus_ = false;
@@ -354,11 +353,12 @@ private:
     std::uint8_t operation_ = 0, operand_ = 0;
     std::uint16_t address_ = 0, nextAddress_ = 0, busAddress_ = 0;
     std::uint8_t scratch_ = 0;
-    std::int64_t balance_ = 0;
     std::uint8_t requests_ = 0;
     std::uint8_t irqLevel_ = 0, irqLatch_ = 0;
     std::uint8_t nmiLine_ = 0;
-    std::uint8_t halt_ = 0, wait_ = 0, stop_ = 0;
+    // Only a saved state sets the halt flag; a reset clears it. (This 65C02
+    // has no WAI or STP, so a saved state never waits or stops.)
+    std::uint8_t halt_ = 0;
     std::uint8_t reserved_ = 0;
     void changeResetLine(std::int8_t state);
     void changeIrqLine(std::int8_t state);

@@ -44,13 +44,13 @@
 
 namespace qira::m68k {
 
-// Execution flags (bits 0-9 of CoreRegisters::flags; bits 5-9 are unused and
-// always 0).
+// Execution flags (bits 0-9 of CoreRegisters::flags). Bits 3 and 5-9 are
+// not used: the core never sets them, and a saved state's are kept as
+// written.
 enum CoreFlag : std::uint16_t {
     kFlagHalted = 1u << 0,          // double fault: the processor stopped until reset
     kFlagStopped = 1u << 1,         // STOP: waiting for an interrupt or trace
     kFlagTracePending = 1u << 2,    // a trace exception follows the current instruction
-    kFlagInterruptCheck = 1u << 3,  // re-examine the interrupt input before the next instruction
     kFlagLevel7Edge = 1u << 4,      // level 7 was presented and is not yet taken (edge of the NMI)
 };
 
@@ -81,6 +81,26 @@ struct CoreRegisters {
     std::uint8_t vectorMode = 0;               // 0 autovector
 };
 
+// One bus cycle as a test harness sees it (see ObservesBusCycles).
+struct BusCycle {
+    enum Kind : std::uint8_t { Read, Write, ReadAddressError, WriteAddressError };
+    Kind kind = Read;
+    std::uint8_t functionCode = 0;  // 1 user data, 2 user program, 5 supervisor data, 6 supervisor program
+    std::uint32_t address = 0;      // 24 bits, as issued (odd for a byte, or for an address error)
+    bool upperStrobe = false;       // UDS: the byte at the even address
+    bool lowerStrobe = false;       // LDS: the byte at the odd address
+    std::int64_t clock = 0;         // the cycle clock 2 cycles into the bus cycle
+    std::uint16_t data = 0;         // what a write drives (set for WriteAddressError only)
+};
+
+// A subclass that declares `static constexpr bool kObservesBusCycles = true`
+// and provides `void observeBusCycle(const BusCycle&)` is told of every bus
+// cycle just before its read or write hook, and of every cycle that an
+// address error stops before it reaches the hooks. The console's adapter
+// declares nothing and pays nothing for it.
+template <class D>
+concept ObservesBusCycles = requires { requires D::kObservesBusCycles; };
+
 template <class Derived>
 class Core {
 public:
@@ -93,12 +113,11 @@ public:
     // of an instruction; a stopped or halted processor spends 2 cycles.
     void execute();
 
-    // The interrupt level input (0-7) and the flag that makes the core
-    // re-examine it before the next instruction. An interrupt is taken when
-    // the level exceeds the mask, or when level 7 is presented (edge).
+    // The interrupt level input (0-7), examined at every instruction
+    // boundary: an interrupt is taken when the level exceeds the mask, or
+    // when level 7 is presented (edge).
     void setInterruptLevel(int level);
     int interruptLevel() const { return inputLevel_; }
-    void requestInterruptCheck() { flags_ |= kFlagInterruptCheck; }
 
     std::int64_t clock() const { return clock_; }
     std::uint32_t instructionPc() const { return instructionPc_; }
@@ -128,10 +147,19 @@ private:
     void idle(int cycles) { pending_ += cycles; }
     void flush();
     std::uint16_t busRead16(std::uint32_t address, bool program);
-    std::uint8_t busRead8(std::uint32_t address);
+    std::uint8_t busRead8(std::uint32_t address, bool program = false);
     void busWrite16(std::uint32_t address, std::uint16_t value);
     void busWrite8(std::uint32_t address, std::uint8_t value);
-    [[noreturn]] void addressError(std::uint32_t address, bool read, bool program);
+    // `value` is what a write would have driven.
+    [[noreturn]] void addressError(std::uint32_t address, bool read, bool program, std::uint16_t value = 0);
+    void observe(BusCycle::Kind kind, std::uint8_t functionCode, std::uint32_t address, bool word,
+                 std::int64_t clock, std::uint16_t data = 0) {
+        if constexpr (ObservesBusCycles<Derived>) {
+            const bool odd = (address & 1) != 0;
+            self().observeBusCycle(
+                BusCycle{kind, functionCode, address & 0xFFFFFF, word || !odd, word || odd, clock, data});
+        }
+    }
     std::uint32_t read(int size, std::uint32_t address);
     void write(int size, std::uint32_t address, std::uint32_t value);
     void writeBack(int size, std::uint32_t address, std::uint32_t value);
@@ -171,6 +199,7 @@ private:
 
     // Exceptions.
     void exception(int vector, std::uint32_t pushedPc, int idleBefore);
+    void exceptionFrame(std::uint16_t oldSr, int vector, std::uint32_t pushedPc, int idleBefore);
     void groupZero();
     void interrupt(int level);
     void trap(int vector, int idleBefore) { exception(vector, pc_ - 2, idleBefore); }

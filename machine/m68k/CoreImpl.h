@@ -93,10 +93,12 @@ void Core<D>::flush() {
 }
 
 template <class D>
-void Core<D>::addressError(std::uint32_t address, bool read, bool program) {
+void Core<D>::addressError(std::uint32_t address, bool read, bool program, std::uint16_t value) {
     faultAddress_ = address;
-    faultStatus_ = static_cast<std::uint16_t>((opcode_ & 0xFFE0) | (read ? 0x10 : 0) |
-                                              (program ? programFc() : dataFc()));
+    const std::uint8_t functionCode = program ? programFc() : dataFc();
+    faultStatus_ = static_cast<std::uint16_t>((opcode_ & 0xFFE0) | (read ? 0x10 : 0) | functionCode);
+    observe(read ? BusCycle::ReadAddressError : BusCycle::WriteAddressError, functionCode, address, true,
+            clock_ + pending_ + 2, value);
     pending_ += 4;   // the cycle starts but is not issued
     if (inGroupZero_) {
         flags_ |= kFlagHalted;
@@ -110,21 +112,24 @@ std::uint16_t Core<D>::busRead16(std::uint32_t address, bool program) {
     if (address & 1) addressError(address, true, program);
     self().sync(pending_ + 2);
     pending_ = 2;
+    observe(BusCycle::Read, program ? programFc() : dataFc(), address, true, clock_);
     return self().read16(address & 0xFFFFFF);
 }
 
 template <class D>
-std::uint8_t Core<D>::busRead8(std::uint32_t address) {
+std::uint8_t Core<D>::busRead8(std::uint32_t address, bool program) {
     self().sync(pending_ + 2);
     pending_ = 2;
+    observe(BusCycle::Read, program ? programFc() : dataFc(), address, false, clock_);
     return self().read8(address & 0xFFFFFF);
 }
 
 template <class D>
 void Core<D>::busWrite16(std::uint32_t address, std::uint16_t value) {
-    if (address & 1) addressError(address, false, false);
+    if (address & 1) addressError(address, false, false, value);
     self().sync(pending_ + 2);
     pending_ = 2;
+    observe(BusCycle::Write, dataFc(), address, true, clock_);
     self().write16(address & 0xFFFFFF, value);
 }
 
@@ -132,6 +137,7 @@ template <class D>
 void Core<D>::busWrite8(std::uint32_t address, std::uint8_t value) {
     self().sync(pending_ + 2);
     pending_ = 2;
+    observe(BusCycle::Write, dataFc(), address, false, clock_);
     self().write8(address & 0xFFFFFF, value);
 }
 
@@ -151,7 +157,7 @@ void Core<D>::writeLong(std::uint32_t address, std::uint32_t value) {
 template <class D>
 void Core<D>::writeBack(int size, std::uint32_t address, std::uint32_t value) {
     if (size == 4) {
-        if (address & 1) addressError(address, false, false);
+        if (address & 1) addressError(address, false, false, static_cast<std::uint16_t>(value));
         busWrite16(address + 2, static_cast<std::uint16_t>(value));
         busWrite16(address, static_cast<std::uint16_t>(value >> 16));
     } else {
@@ -392,7 +398,7 @@ std::uint32_t Core<D>::readEa(int mode, int reg, int size) {
         if (reg == 4) return readImmediate(size);
         if (reg == 2 || reg == 3) {
             std::uint32_t at = address(mode, reg, size);
-            if (size == 1) return busRead8(at);
+            if (size == 1) return busRead8(at, true);
             if (size == 2) return busRead16(at, true);
             std::uint32_t hi = busRead16(at, true);
             return (hi << 16) | busRead16(at + 2, true);
@@ -419,8 +425,15 @@ bool Core<D>::interruptPending() const {
 
 template <class D>
 void Core<D>::exception(int vector, std::uint32_t pushedPc, int idleBefore) {
-    std::uint16_t oldSr = sr_;
+    const std::uint16_t oldSr = sr_;
     setSr(static_cast<std::uint16_t>((sr_ | 0x2000) & 0x7FFF));
+    exceptionFrame(oldSr, vector, pushedPc, idleBefore);
+}
+
+// The rest of an exception once supervisor mode is entered: the frame of
+// PC and the status register as it was, then the vector.
+template <class D>
+void Core<D>::exceptionFrame(std::uint16_t oldSr, int vector, std::uint32_t pushedPc, int idleBefore) {
     idle(idleBefore);
     a_[7] -= 6;
     busWrite16(a_[7] + 4, static_cast<std::uint16_t>(pushedPc));
@@ -514,7 +527,6 @@ void Core<D>::setInterruptLevel(int level) {
     if (level == 7 && inputLevel_ != 7) flags_ |= kFlagLevel7Edge;
     if (level != 7) flags_ &= ~kFlagLevel7Edge;
     inputLevel_ = static_cast<std::uint8_t>(level);
-    flags_ |= kFlagInterruptCheck;
 }
 
 template <class D>
@@ -525,7 +537,6 @@ void Core<D>::execute() {
         } else {
             opcode_ = ird_;
             sampledLevel_ = inputLevel_;
-            flags_ &= ~kFlagInterruptCheck;
             if (flags_ & kFlagTracePending) {
                 // After STOP the queue still holds STOP and its operand; the
                 // next instruction is at PC.

@@ -677,8 +677,16 @@ QIRA_M68K_OP(opTrap) {
 }
 
 QIRA_M68K_OP(opTrapv) {
+    if ((sr_ & detail::kV) == 0) {
+        prefetch();
+        return;
+    }
+    // The trap enters supervisor mode before its prefetch, so the word is
+    // read as supervisor program.
+    const std::uint16_t oldSr = sr_;
+    setSr(static_cast<std::uint16_t>((sr_ | 0x2000) & 0x7FFF));
     prefetch();
-    if (sr_ & detail::kV) exception(7, pc_ - 4, 0);
+    exceptionFrame(oldSr, 7, pc_ - 4, 0);
 }
 
 QIRA_M68K_OP(opChk) {
@@ -946,7 +954,7 @@ void Core<D>::bitOperation(std::uint32_t bit) {
         return;
     }
     std::uint32_t at = address(mode, reg, 1);
-    std::uint32_t v = busRead8(at);
+    std::uint32_t v = busRead8(at, mode == 7 && (reg == 2 || reg == 3));  // BTST reads PC-relative as program
     test(v);
     prefetch();
     switch (type) {

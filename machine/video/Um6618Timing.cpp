@@ -69,11 +69,7 @@ Um6618AdvanceResult Um6618Timing::advance(std::uint64_t ticks) {
     }
     result.ticks = ticks;
     if (ticks < distance) {
-        elapsedTicks += ticks;
-        tickInLine += ticks;
-        if (rasterArmed != 0) {
-            rasterTicks -= ticks;
-        }
+        passTicks(ticks);
         return result;
     }
 
@@ -157,7 +153,7 @@ bool Um6618Timing::isBeforeNextEvent(std::uint64_t ticks) const {
 
 Um6618NextEvent Um6618Timing::nextEvent() const {
     Um6618NextEvent next;
-    next.error = active == 0 ? kTimingNotStarted : state;
+    next.error = error();
     if (next.error == 0) {
         next.elapsedTicks = elapsedTicks;
         next.ticksToEvent = distanceToEvent();
@@ -167,7 +163,7 @@ Um6618NextEvent Um6618Timing::nextEvent() const {
 
 VideoTimingSnapshot Um6618Timing::snapshot() const {
     VideoTimingSnapshot s;
-    s.error = active == 0 ? kTimingNotStarted : state;
+    s.error = error();
     if (s.error != 0) {
         return s;
     }

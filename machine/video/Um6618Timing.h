@@ -102,6 +102,8 @@ struct Um6618Timing {
         return std::uint64_t{timing[kDotsPerLine]} * timing[kTicksPerDot];
     }
     bool isRunning() const { return active != 0 && state == kTimingRunning; }
+    // 0 while running; otherwise kTimingNotStarted or the sticky fault.
+    std::uint8_t error() const { return active == 0 ? kTimingNotStarted : state; }
     // Ticks to the next event: the end of the line, or the raster timer when
     // it is armed and nearer.
     std::uint64_t distanceToEvent() const {
@@ -110,6 +112,13 @@ struct Um6618Timing {
     }
 
     Um6618AdvanceResult advance(std::uint64_t ticks);
+    // Moves the beam on by ticks that end before its next event (the caller
+    // has made sure of that): advance for such a step, without its checks.
+    void passTicks(std::uint64_t ticks) {
+        elapsedTicks += ticks;
+        tickInLine += ticks;
+        if (rasterArmed != 0) rasterTicks -= ticks;
+    }
     bool isBeforeNextEvent(std::uint64_t ticks) const;
     Um6618NextEvent nextEvent() const;
     VideoTimingSnapshot snapshot() const;

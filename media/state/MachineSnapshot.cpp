@@ -3,6 +3,7 @@
 #include <new>
 
 #include "machine/SoundClock.h"
+#include "media/state/RestoreSeam.h"
 #include "media/state/SectionCodecs.h"
 
 namespace qira::state {
@@ -78,7 +79,7 @@ void resumeAtBoundary(session::MachineSession& s) {
 // reset, with a fault record that says why.
 void stopAfterFailedRollback(session::MachineSession& s) {
     s.faultRecord = session::StepResult{};
-    s.faultRecord.sessionFault = 5;
+    s.faultRecord.sessionFault = session::kFaultStateRollback;
     s.faultRecord.pc = s.cpu.impl().registers().instructionPc & 0xFFFFFF;
     s.faultRecord.masterTick = s.events.currentTick;
     s.faultRecord.stopped = 1;
@@ -266,9 +267,12 @@ bool applySnapshot(session::MachineSession& session, const MachineSnapshot& s) {
     return true;
 }
 
-std::uint8_t restoreSnapshot(session::MachineSession& session, const MachineSnapshot& snapshot,
-                             ApplySnapshotFunction apply) {
-    if (apply == nullptr) apply = applySnapshot;
+std::uint8_t restoreSnapshot(session::MachineSession& session, const MachineSnapshot& snapshot) {
+    return detail::restoreSnapshotApplyingWith(session, snapshot, applySnapshot);
+}
+
+std::uint8_t detail::restoreSnapshotApplyingWith(session::MachineSession& session, const MachineSnapshot& snapshot,
+                                                 ApplySnapshotFunction apply) {
     if (!isRunning(session)) return kRestoreNotRunning;
     if (!validateSnapshot(session, snapshot)) return kRestoreInvalid;
     MachineSnapshot backup;

@@ -49,7 +49,8 @@ enum RestoreCode : std::uint8_t {
     kRestoreInvalid = 3,
     kRestoreRolledBack = 4,  // applying failed; the backup was applied again
     // Applying failed and applying the backup failed too: the session is
-    // stopped with a fault, and the game must be reported as stopped.
+    // stopped with session fault 13, and the game must be reported as
+    // stopped.
     kRestoreRollbackFailed = 5,
 };
 
@@ -70,11 +71,8 @@ bool validateSnapshot(const session::MachineSession& session, const MachineSnaps
 // The rules that need no live session (shared with the payload coders).
 bool checkSnapshotConsistency(const MachineSnapshot& snapshot);
 
-using ApplySnapshotFunction = bool (*)(session::MachineSession& session, const MachineSnapshot& snapshot);
-// Leaves the snapshot unchanged. `apply` is the apply step (tests replace it
-// to force a failure part-way).
-std::uint8_t restoreSnapshot(session::MachineSession& session, const MachineSnapshot& snapshot,
-                             ApplySnapshotFunction apply = nullptr);
+// Leaves the snapshot unchanged.
+std::uint8_t restoreSnapshot(session::MachineSession& session, const MachineSnapshot& snapshot);
 // Writes the snapshot into the live chips in a fixed order; false may leave
 // the session partly written (restoreSnapshot then applies its backup).
 bool applySnapshot(session::MachineSession& session, const MachineSnapshot& snapshot);

@@ -1,5 +1,7 @@
 #include "media/state/RuntimeStateFile.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,16 +9,6 @@
 namespace qira::state {
 
 namespace {
-
-void putLittleEndian(std::uint8_t* out, std::uint64_t value, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint64_t getLittleEndian(const std::uint8_t* in, unsigned n) {
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < n; ++i) value |= std::uint64_t{in[i]} << (8 * i);
-    return value;
-}
 
 RuntimeStateBytes failure(std::uint8_t status, std::wstring message) {
     RuntimeStateBytes result;
@@ -96,10 +88,10 @@ RuntimeStateBytes buildRuntimeStateFile(MediaFileHost& hasher, const GameId& ide
     }
     std::uint8_t* image = result.bytes.data();
     std::copy(kRuntimeStateMagic.begin(), kRuntimeStateMagic.end(), image);
-    putLittleEndian(image + kHeaderVersionOffset, kRuntimeStateFileVersion, 2);
-    putLittleEndian(image + kHeaderSizeOffset, kRuntimeStateHeaderBytes, 2);
+    storeLittleEndian(image + kHeaderVersionOffset, kRuntimeStateFileVersion, 2);
+    storeLittleEndian(image + kHeaderSizeOffset, kRuntimeStateHeaderBytes, 2);
     std::copy(identity.begin(), identity.end(), image + kHeaderGameIdOffset);
-    putLittleEndian(image + kHeaderPayloadLengthOffset, n, 8);
+    storeLittleEndian(image + kHeaderPayloadLengthOffset, n, 8);
     std::copy(payload.begin(), payload.end(), image + kRuntimeStateHeaderBytes);
     const Sha256Result digest = hasher.sha256(image, result.bytes.size());
     if (!digest.ok) {
@@ -120,16 +112,16 @@ RuntimeStateBytes checkRuntimeStateFile(MediaFileHost& hasher, std::vector<std::
     if (!std::equal(kRuntimeStateMagic.begin(), kRuntimeStateMagic.end(), image)) {
         return failure(kStateFileBadMagic, L"The runtime-state magic is not recognized.");
     }
-    if (getLittleEndian(image + kHeaderVersionOffset, 2) != kRuntimeStateFileVersion) {
+    if (loadLittleEndian(image + kHeaderVersionOffset, 2) != kRuntimeStateFileVersion) {
         return failure(kStateFileBadVersion, L"The runtime-state version is not supported.");
     }
-    if (getLittleEndian(image + kHeaderSizeOffset, 2) != kRuntimeStateHeaderBytes) {
+    if (loadLittleEndian(image + kHeaderSizeOffset, 2) != kRuntimeStateHeaderBytes) {
         return failure(kStateFileBadHeaderSize, L"The runtime-state header size is invalid.");
     }
-    if (getLittleEndian(image + kHeaderFlagsOffset, 4) != 0 || getLittleEndian(image + kHeaderReservedOffset, 8) != 0) {
+    if (loadLittleEndian(image + kHeaderFlagsOffset, 4) != 0 || loadLittleEndian(image + kHeaderReservedOffset, 8) != 0) {
         return failure(kStateFileBadFlags, L"The runtime state uses unsupported flags or reserved fields.");
     }
-    const std::uint64_t n = getLittleEndian(image + kHeaderPayloadLengthOffset, 8);
+    const std::uint64_t n = loadLittleEndian(image + kHeaderPayloadLengthOffset, 8);
     if (n < 1 || n > kMaxRuntimeStatePayloadBytes || n != size - kRuntimeStateHeaderBytes) {
         return failure(kStateFilePayloadSize, L"The runtime-state payload size is inconsistent with the file.");
     }

@@ -1,5 +1,7 @@
 #include "media/state/StateStream.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -43,7 +45,7 @@ bool StateWriter::writeUInt(std::uint64_t value, unsigned n) {
     if (n == 0 || n > 8) return false;
     std::uint8_t* out = grow(n);
     if (out == nullptr) return false;
-    for (unsigned i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    storeLittleEndian(out, value, n);
     return true;
 }
 
@@ -73,10 +75,7 @@ void StateWriter::words(const std::uint16_t* data, std::size_t n) {
     }
     std::uint8_t* out = grow(2 * n);
     if (out == nullptr) return;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = static_cast<std::uint8_t>(data[i]);
-        out[2 * i + 1] = static_cast<std::uint8_t>(data[i] >> 8);
-    }
+    for (std::size_t i = 0; i < n; ++i) storeLittleEndian(out + 2 * i, data[i], 2);
 }
 
 void StateWriter::words(const std::uint32_t* data, std::size_t n) {
@@ -86,13 +85,7 @@ void StateWriter::words(const std::uint32_t* data, std::size_t n) {
     }
     std::uint8_t* out = grow(4 * n);
     if (out == nullptr) return;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t v = data[i];
-        out[4 * i] = static_cast<std::uint8_t>(v);
-        out[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-        out[4 * i + 2] = static_cast<std::uint8_t>(v >> 16);
-        out[4 * i + 3] = static_cast<std::uint8_t>(v >> 24);
-    }
+    for (std::size_t i = 0; i < n; ++i) storeLittleEndian(out + 4 * i, data[i], 4);
 }
 
 const std::uint8_t* StateReader::take(std::size_t n) {
@@ -109,9 +102,7 @@ const std::uint8_t* StateReader::take(std::size_t n) {
 std::uint64_t StateReader::load(unsigned n, std::uint64_t old) {
     const std::uint8_t* in = take(n);
     if (in == nullptr) return old;
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < n; ++i) value |= std::uint64_t{in[i]} << (8 * i);
-    return value;
+    return loadLittleEndian(in, n);
 }
 
 std::optional<bool> StateReader::readBool() {
@@ -130,9 +121,7 @@ std::optional<std::optional<std::uint64_t>> StateReader::readOptionalU64() {
     if (!*present) return std::optional<std::uint64_t>{};
     const std::uint8_t* in = take(8);
     if (in == nullptr) return std::nullopt;
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < 8; ++i) value |= std::uint64_t{in[i]} << (8 * i);
-    return std::optional<std::uint64_t>{value};
+    return std::optional<std::uint64_t>{loadLe64(in)};
 }
 
 void StateReader::flag(std::uint8_t& v) {
@@ -158,9 +147,7 @@ void StateReader::words(std::uint16_t* data, std::size_t n) {
     }
     const std::uint8_t* in = take(2 * n);
     if (in == nullptr) return;
-    for (std::size_t i = 0; i < n; ++i) {
-        data[i] = static_cast<std::uint16_t>(in[2 * i] | (in[2 * i + 1] << 8));
-    }
+    for (std::size_t i = 0; i < n; ++i) data[i] = loadLe16(in + 2 * i);
 }
 
 void StateReader::words(std::uint32_t* data, std::size_t n) {
@@ -170,10 +157,7 @@ void StateReader::words(std::uint32_t* data, std::size_t n) {
     }
     const std::uint8_t* in = take(4 * n);
     if (in == nullptr) return;
-    for (std::size_t i = 0; i < n; ++i) {
-        data[i] = std::uint32_t{in[4 * i]} | (std::uint32_t{in[4 * i + 1]} << 8) |
-                  (std::uint32_t{in[4 * i + 2]} << 16) | (std::uint32_t{in[4 * i + 3]} << 24);
-    }
+    for (std::size_t i = 0; i < n; ++i) data[i] = loadLe32(in + 4 * i);
 }
 
 }  // namespace qira::state

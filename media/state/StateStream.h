@@ -55,7 +55,7 @@ public:
         writeUInt(v, 1);
     }
     void flag(bool v) { writeUInt(v ? 1 : 0, 1); }
-    void optionalU64(const std::optional<std::uint64_t>& v) { writeOptionalU64(v.value_or(0), v ? 1 : 0); }
+    void optionalU64(const std::optional<std::uint64_t>& v) { writeOptionalU64(v.has_value() ? *v : 0, v ? 1 : 0); }
     void raw(const std::uint8_t* data, std::size_t n) { writeBytes(data, n); }
     void words(const std::uint16_t* data, std::size_t n);
     void words(const std::uint32_t* data, std::size_t n);

@@ -15,8 +15,12 @@
 
 namespace qira::state {
 
+class Win32FileCalls;
+
 class WindowsMediaFileHost : public MediaFileHost {
 public:
+    WindowsMediaFileHost();
+    explicit WindowsMediaFileHost(Win32FileCalls& calls) : calls_(calls) {}
     OpenResult openForReading(const std::wstring& path) override;
     SizeResult fileSize(std::uintptr_t file) override;
     ReadResult readFile(std::uintptr_t file, std::uint8_t* buffer, std::uint32_t count) override;
@@ -24,10 +28,15 @@ public:
     PathKind probePath(const std::wstring& path) override;
     Sha256Result sha256(const std::uint8_t* data, std::uint64_t size) override;
     CpuTimeSample sampleThreadCpuTime() override;
+
+private:
+    Win32FileCalls& calls_;
 };
 
 class WindowsAtomicWriteHost : public AtomicWriteHost {
 public:
+    WindowsAtomicWriteHost();
+    explicit WindowsAtomicWriteHost(Win32FileCalls& calls) : calls_(calls) {}
     bool randomBytes(std::uint8_t* out, std::uint32_t count) override;
     std::wstring currentDirectory() override;
     bool createDirectories(const std::wstring& folder) override;
@@ -39,6 +48,9 @@ public:
     Outcome replaceFile(const std::wstring& from, const std::wstring& to) override;
     void deleteFile(const std::wstring& path) override;
     std::wstring failureText(const wchar_t* function, std::uint32_t error) override;
+
+private:
+    Win32FileCalls& calls_;
 };
 
 BinaryFileResult loadBinaryFile(const std::wstring& path, std::uint64_t minimumSize, std::uint64_t maximumSize);

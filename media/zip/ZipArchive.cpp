@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "media/Bytes.h"
+
 namespace qira::zip {
 
 namespace {
@@ -24,22 +26,16 @@ constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
 // zlib takes counts as 32-bit values; larger spans go in pieces.
 constexpr std::size_t kZlibPiece = 1u << 30;
 
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using state::loadLe16;
+using state::loadLe32;
 
 // Whether a well-formed extra-field block holds a ZIP64 extended-information
 // field. A malformed block stops the walk; it is never read past its end.
 bool hasZip64Extra(const std::uint8_t* extra, std::size_t size) {
     std::size_t at = 0;
     while (at + 4 <= size) {
-        const std::uint16_t id = le16(extra + at);
-        const std::uint16_t length = le16(extra + at + 2);
+        const std::uint16_t id = loadLe16(extra + at);
+        const std::uint16_t length = loadLe16(extra + at + 2);
         if (id == kZip64ExtraId) {
             return true;
         }
@@ -71,7 +67,7 @@ bool ZipArchive::open(const std::uint8_t* data, std::size_t size) {
     std::size_t end = size - kEndSize;
     bool found = false;
     for (;;) {
-        if (le32(data + end) == kEndSignature) {
+        if (loadLe32(data + end) == kEndSignature) {
             found = true;
             break;
         }
@@ -84,14 +80,14 @@ bool ZipArchive::open(const std::uint8_t* data, std::size_t size) {
         return false;
     }
     const std::uint8_t* record = data + end;
-    const std::uint16_t disk = le16(record + 4);
-    const std::uint16_t centralDisk = le16(record + 6);
-    const std::uint16_t entriesHere = le16(record + 8);
-    const std::uint16_t entries = le16(record + 10);
-    const std::uint32_t centralSize = le32(record + 12);
-    const std::uint32_t centralOffset = le32(record + 16);
+    const std::uint16_t disk = loadLe16(record + 4);
+    const std::uint16_t centralDisk = loadLe16(record + 6);
+    const std::uint16_t entriesHere = loadLe16(record + 8);
+    const std::uint16_t entries = loadLe16(record + 10);
+    const std::uint32_t centralSize = loadLe32(record + 12);
+    const std::uint32_t centralOffset = loadLe32(record + 16);
 
-    const bool locator = end >= kZip64LocatorSize && le32(data + end - kZip64LocatorSize) == kZip64LocatorSignature;
+    const bool locator = end >= kZip64LocatorSize && loadLe32(data + end - kZip64LocatorSize) == kZip64LocatorSignature;
     if (locator && (entries == 0xFFFF || entriesHere == 0xFFFF || centralSize == 0xFFFFFFFF ||
                     centralOffset == 0xFFFFFFFF)) {
         // Only the ZIP64 records describe this directory; it opens empty so
@@ -134,24 +130,25 @@ bool ZipArchive::parseCentralDirectory(std::size_t offset, std::size_t size, std
             return false;
         }
         const std::uint8_t* h = data_ + at;
-        if (le32(h) != kCentralSignature) {
+        if (loadLe32(h) != kCentralSignature) {
             return false;
         }
-        const std::uint16_t method = le16(h + 10);
-        const std::uint32_t comp = le32(h + 20);
-        const std::uint32_t uncomp = le32(h + 24);
-        const std::size_t nameLength = le16(h + 28);
-        const std::size_t extraLength = le16(h + 30);
-        const std::size_t commentLength = le16(h + 32);
-        const std::uint16_t diskStart = le16(h + 34);
-        const std::uint32_t localOffset = le32(h + 42);
+        const std::uint16_t method = loadLe16(h + 10);
+        const std::uint32_t comp = loadLe32(h + 20);
+        const std::uint32_t uncomp = loadLe32(h + 24);
+        const std::size_t nameLength = loadLe16(h + 28);
+        const std::size_t extraLength = loadLe16(h + 30);
+        const std::size_t commentLength = loadLe16(h + 32);
+        const std::uint16_t diskStart = loadLe16(h + 34);
+        const std::uint32_t localOffset = loadLe32(h + 42);
         const std::size_t total = kCentralSize + nameLength + extraLength + commentLength;
         if (limit - at < total) {
             return false;
         }
-        // Stored data has one size; data that inflates to something comes
-        // from at least one byte.
-        if ((method == 0 && comp != uncomp) || (uncomp != 0 && comp == 0)) {
+        // Stored data has one size. An entry without data that claims a
+        // size is left to the container policy, which has a rule of its own
+        // for it (extracting it can only fail its size check).
+        if (method == 0 && comp != uncomp && comp != 0) {
             return false;
         }
         if (diskStart != 0 && diskStart != disk) {
@@ -186,19 +183,19 @@ bool ZipArchive::stat(std::uint32_t index, ZipEntryStat& out) const {
     const std::uint8_t* h = data_ + headers_[index];
     out = ZipEntryStat{};
     out.index = index;
-    out.versionMadeBy = le16(h + 4);
-    out.versionNeeded = le16(h + 6);
-    out.bitFlag = le16(h + 8);
-    out.method = le16(h + 10);
-    out.time = le16(h + 12);
-    out.date = le16(h + 14);
-    out.crc32 = le32(h + 16);
-    out.compSize = le32(h + 20);
-    out.uncompSize = le32(h + 24);
-    out.internalAttr = le16(h + 36);
-    out.externalAttr = le32(h + 38);
-    out.localHeaderOffset = le32(h + 42);
-    const std::size_t nameLength = le16(h + 28);
+    out.versionMadeBy = loadLe16(h + 4);
+    out.versionNeeded = loadLe16(h + 6);
+    out.bitFlag = loadLe16(h + 8);
+    out.method = loadLe16(h + 10);
+    out.time = loadLe16(h + 12);
+    out.date = loadLe16(h + 14);
+    out.crc32 = loadLe32(h + 16);
+    out.compSize = loadLe32(h + 20);
+    out.uncompSize = loadLe32(h + 24);
+    out.internalAttr = loadLe16(h + 36);
+    out.externalAttr = loadLe32(h + 38);
+    out.localHeaderOffset = loadLe32(h + 42);
+    const std::size_t nameLength = loadLe16(h + 28);
     const bool slash = nameLength > 0 && h[kCentralSize + nameLength - 1] == '/';
     out.isDirectory = slash || (out.externalAttr & kDosDirectoryAttribute) != 0;
     out.isEncrypted = (out.bitFlag & 0x0041) != 0;
@@ -211,7 +208,7 @@ std::uint32_t ZipArchive::entryName(std::uint32_t index, char* buffer, std::uint
         return 0;
     }
     const std::uint8_t* h = data_ + headers_[index];
-    const std::uint32_t length = le16(h + 28);
+    const std::uint32_t length = loadLe16(h + 28);
     if (capacity == 0 || buffer == nullptr) {
         return length + 1;
     }
@@ -227,10 +224,10 @@ bool ZipArchive::localDataRange(const ZipEntryStat& entry, std::size_t& dataOffs
         return false;
     }
     const std::uint8_t* l = data_ + at;
-    if (le32(l) != kLocalSignature) {
+    if (loadLe32(l) != kLocalSignature) {
         return false;
     }
-    const std::uint64_t start = at + kLocalSize + le16(l + 26) + le16(l + 28);
+    const std::uint64_t start = at + kLocalSize + loadLe16(l + 26) + loadLe16(l + 28);
     if (start + entry.compSize > centralOffset_) {
         return false;
     }
@@ -246,13 +243,13 @@ bool ZipArchive::validateHeaders(std::uint32_t index) const {
     }
     const std::uint8_t* central = data_ + headers_[index];
     const std::uint8_t* local = data_ + entry.localHeaderOffset;
-    const std::size_t nameLength = le16(central + 28);
-    if (le16(local + 8) != entry.method || le16(local + 26) != nameLength ||
+    const std::size_t nameLength = loadLe16(central + 28);
+    if (loadLe16(local + 8) != entry.method || loadLe16(local + 26) != nameLength ||
         std::memcmp(local + kLocalSize, central + kCentralSize, nameLength) != 0) {
         return false;
     }
     if ((entry.bitFlag & 0x0008) == 0 &&
-        (le32(local + 14) != entry.crc32 || le32(local + 18) != entry.compSize || le32(local + 22) != entry.uncompSize)) {
+        (loadLe32(local + 14) != entry.crc32 || loadLe32(local + 18) != entry.compSize || loadLe32(local + 22) != entry.uncompSize)) {
         return false;
     }
     return true;

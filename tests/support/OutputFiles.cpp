@@ -1,7 +1,11 @@
 #include "support/OutputFiles.h"
 
+#include "media/Bytes.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -9,10 +13,6 @@
 namespace qira::test {
 
 namespace {
-
-void putLittle(std::vector<char>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -37,31 +37,94 @@ void RunHash::add(std::span<const std::int16_t> samples) {
     }
 }
 
-std::string RunHash::hex() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
-    return text;
+std::string RunHash::hex() const { return state::hex64(hash_); }
+
+namespace {
+
+constexpr std::uint64_t kWavHeaderBytes = 44;
+constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
+
+std::vector<char> wavHeader(std::uint64_t dataBytes, std::uint32_t rate) {
+    std::vector<char> bytes;
+    for (const char c : std::string("RIFF")) bytes.push_back(c);
+    state::appendLittleEndian(bytes, 36 + dataBytes, 4);
+    for (const char c : std::string("WAVEfmt ")) bytes.push_back(c);
+    state::appendLittleEndian(bytes, 16, 4);
+    state::appendLittleEndian(bytes, 1, 2);  // PCM
+    state::appendLittleEndian(bytes, 2, 2);  // stereo
+    state::appendLittleEndian(bytes, rate, 4);
+    state::appendLittleEndian(bytes, std::uint64_t{rate} * 4, 4);
+    state::appendLittleEndian(bytes, 4, 2);
+    state::appendLittleEndian(bytes, 16, 2);
+    for (const char c : std::string("data")) bytes.push_back(c);
+    state::appendLittleEndian(bytes, dataBytes, 4);
+    return bytes;
+}
+
+std::string systemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+WavFileWriter::~WavFileWriter() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool WavFileWriter::open(const std::string& path, std::uint32_t rate) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        error_ = systemReason();
+        return false;
+    }
+    rate_ = rate;
+    const std::vector<char> header = wavHeader(0, rate);
+    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+        error_ = systemReason();
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool WavFileWriter::append(std::span<const std::int16_t> samples) {
+    if (file_ == nullptr || failed_) return false;
+    const std::uint64_t bytes = samples.size() * 2;
+    if (bytes > kMaxWavData - dataBytes_) {
+        error_ = "a WAV file holds at most 4 GiB";
+        failed_ = true;
+        return false;
+    }
+    std::vector<char> little;
+    little.reserve(bytes);
+    for (const std::int16_t sample : samples) state::appendLittleEndian(little, static_cast<std::uint16_t>(sample), 2);
+    if (std::fwrite(little.data(), 1, little.size(), file_) != little.size()) {
+        error_ = systemReason();
+        failed_ = true;
+        return false;
+    }
+    dataBytes_ += bytes;
+    return true;
+}
+
+bool WavFileWriter::finish() {
+    if (file_ == nullptr) return false;
+    bool ok = !failed_;
+    const std::vector<char> header = wavHeader(dataBytes_, rate_);
+    if (ok && (std::fseek(file_, 0, SEEK_SET) != 0 ||
+               std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0)) {
+        error_ = systemReason();
+        ok = false;
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        error_ = systemReason();
+        ok = false;
+    }
+    file_ = nullptr;
+    return ok;
 }
 
 bool writeWavFile(const std::string& path, std::span<const std::int16_t> samples, std::uint32_t rate) {
-    const std::uint64_t dataBytes = samples.size() * 2;
-    if (dataBytes > 0xFFFFFFFFull - 36) return false;
-    std::vector<char> bytes;
-    bytes.reserve(44 + dataBytes);
-    for (const char c : std::string("RIFF")) bytes.push_back(c);
-    putLittle(bytes, static_cast<std::uint32_t>(36 + dataBytes), 4);
-    for (const char c : std::string("WAVEfmt ")) bytes.push_back(c);
-    putLittle(bytes, 16, 4);
-    putLittle(bytes, 1, 2);  // PCM
-    putLittle(bytes, 2, 2);  // stereo
-    putLittle(bytes, rate, 4);
-    putLittle(bytes, rate * 4, 4);
-    putLittle(bytes, 4, 2);
-    putLittle(bytes, 16, 2);
-    for (const char c : std::string("data")) bytes.push_back(c);
-    putLittle(bytes, static_cast<std::uint32_t>(dataBytes), 4);
-    for (const std::int16_t sample : samples) putLittle(bytes, static_cast<std::uint16_t>(sample), 2);
-    return writeBytes(path, bytes);
+    WavFileWriter wav;
+    return wav.open(path, rate) && wav.append(samples) && wav.finish();
 }
 
 bool writePpmFile(const std::string& path, std::span<const std::uint32_t> pixels, int width, int height) {

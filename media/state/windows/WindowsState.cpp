@@ -4,13 +4,23 @@
 
 namespace qira::state {
 
-bool enterBackgroundMode() {
-    if (SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN)) return true;
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+namespace {
+
+bool setCurrentThreadPriority(int priority) { return SetThreadPriority(GetCurrentThread(), priority) != 0; }
+
+}  // namespace
+
+bool enterBackgroundMode(ThreadPriorityCall setPriority) {
+    if (setPriority(THREAD_MODE_BACKGROUND_BEGIN)) return true;
+    setPriority(THREAD_PRIORITY_BELOW_NORMAL);
     return false;
 }
 
-void leaveBackgroundMode() { SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END); }
+void leaveBackgroundMode(ThreadPriorityCall setPriority) { setPriority(THREAD_MODE_BACKGROUND_END); }
+
+bool enterBackgroundMode() { return enterBackgroundMode(&setCurrentThreadPriority); }
+
+void leaveBackgroundMode() { leaveBackgroundMode(&setCurrentThreadPriority); }
 
 BackgroundMode windowsBackgroundMode() { return BackgroundMode{&enterBackgroundMode, &leaveBackgroundMode}; }
 

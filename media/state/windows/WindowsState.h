@@ -20,6 +20,12 @@ namespace qira::state {
 // entered (leaveBackgroundMode must then end it).
 bool enterBackgroundMode();
 void leaveBackgroundMode();
+
+// The same through a stand-in for SetThreadPriority on the calling thread
+// (Wine refuses background mode, so only a stand-in shows the other path).
+using ThreadPriorityCall = bool (*)(int priority);
+bool enterBackgroundMode(ThreadPriorityCall setPriority);
+void leaveBackgroundMode(ThreadPriorityCall setPriority);
 BackgroundMode windowsBackgroundMode();
 
 std::uint64_t tickCount64();

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StateCase{"AsCaptured", [](auto&) {}, true},
         StateCase{"AtBoundary", [](auto& s) { s.program = W65C02State::kNoProgram, s.step = 0; }, true},
-        StateCase{"OneStopFlag", [](auto& s) { s.wait = 1; }, true},
+        StateCase{"Halted", [](auto& s) { s.halt = 1; }, true},
         StateCase{"NoLastOperationAtCycleZero",
                   [](auto& s) { s.lastOperationValid = 0, s.cycleCount = 0, s.lastOperation = {}; }, true},
         StateCase{"NotValid", [](auto& s) { s.valid = 0; }, false},
@@ -154,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"IrqLevelOne", [](auto& s) { s.irqLevel = 1; }, false},
         StateCase{"IrqLatchEight", [](auto& s) { s.irqLatch = 8; }, false},
         StateCase{"ReservedSet", [](auto& s) { s.reserved[1] = 1; }, false},
-        StateCase{"HaltAndStop", [](auto& s) { s.halt = 1, s.stop = 1; }, false}),
+        // No WAI or STP on this 65C02: a waiting or stopped state is refused
+        // instead of stopping the machine at its next cycle.
+        StateCase{"Waiting", [](auto& s) { s.wait = 1; }, false},
+        StateCase{"Stopped", [](auto& s) { s.stop = 1; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

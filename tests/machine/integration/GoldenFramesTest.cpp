@@ -20,6 +20,17 @@ constexpr GoldenFrame kGolden[] = {
 };
 constexpr int kFrames = 6;
 
+// The cartridge booted and run to its first steady frame (frame 4); null
+// when a frame did not complete.
+std::unique_ptr<session::MachineSession> atSteadyFrame() {
+    auto machine = bootedSession("boot_bios", "video_golden_cart");
+    for (int frame = 1; machine && frame <= 4; ++frame) {
+        runCompletedFrame(*machine);
+        if (::testing::Test::HasFatalFailure()) return nullptr;
+    }
+    return machine;
+}
+
 TEST(GoldenFrames, ComposedFramesKeepTheirHashes) {
     auto machine = bootedSession("boot_bios", "video_golden_cart");
     ASSERT_NE(machine, nullptr);
@@ -45,16 +56,39 @@ TEST(GoldenFrames, ComposedFramesKeepTheirHashes) {
     }
 }
 
+// A region of the steady frame worked out by hand from the cartridge and
+// the chip's rules, not from a hash the code produced. The display window of
+// timing set A is columns 0-255 of lines 8-231; outside it the picture is
+// opaque black. The window colour span draws colour 0x21 over columns
+// 200-259 at level 3, in front of every layer (levels 4-7); no sprite lies
+// right of column 207. Palette entry 0x21 is 0x21 x 0x0123 = 0x2583: red 3,
+// green 12, blue 9, each 5-bit v widened to (v << 3) | (v >> 2): 0x18,
+// 0x63, 0x4A, so columns 208-255 of lines 8-231 are 0xFF18634A.
+TEST(GoldenFrames, ARegionWorkedOutByHand) {
+    auto machine = atSteadyFrame();
+    ASSERT_NE(machine, nullptr);
+    const Picture picture = composedPicture(*machine);
+    ASSERT_FALSE(picture.empty());
+    int wrongSpan = 0;
+    int wrongBlack = 0;
+    for (int y = 0; y < hardware::kFrameHeight; ++y) {
+        for (int x = 0; x < hardware::kFrameWidth; ++x) {
+            const std::uint32_t pixel = picture[static_cast<std::size_t>(y) * hardware::kFrameWidth + x];
+            const bool outside = x >= 256 || y < 8 || y >= 232;
+            if (outside && pixel != 0xFF000000u) ++wrongBlack;
+            if (!outside && x >= 208 && pixel != 0xFF18634Au) ++wrongSpan;
+        }
+    }
+    EXPECT_EQ(wrongSpan, 0) << "look at " << keepPicture("golden_region", picture);
+    EXPECT_EQ(wrongBlack, 0) << "look at " << keepPicture("golden_region", picture);
+}
+
 // The steady frame against whole renders of the chip's state: lines 8-120
 // as drawn with layer 0 unscrolled, lines 121-231 with layer 0 scrolled by
 // 48 from the line request's handler (which writes during line 120).
 TEST(GoldenFrames, TheLineRequestSplitsTheFrameAtLine121) {
-    auto machine = bootedSession("boot_bios", "video_golden_cart");
+    auto machine = atSteadyFrame();
     ASSERT_NE(machine, nullptr);
-    for (int frame = 1; frame <= 4; ++frame) {
-        runCompletedFrame(*machine);
-        if (HasFatalFailure()) return;
-    }
     const Picture composed = composedPicture(*machine);
     ASSERT_FALSE(composed.empty());
     // The next frame has just started: layer 0 is back at scroll 0.

@@ -1,5 +1,7 @@
 // Every file of the public 68000 single-step suite through the core: final
-// registers, prefetch words, RAM, cycles and every bus access with its cycle.
+// registers, prefetch words, RAM, cycles and the whole bus trace (every
+// access with its function code, strobes and cycle, and the accesses that
+// address errors stopped).
 #include "devtools/m68k_suite/SuiteRunner.h"
 #include "support/TestFiles.h"
 

@@ -79,11 +79,9 @@ TEST_P(RestoreState, Check) {
         EXPECT_EQ(cpu.impl().clock(), 0);
         return;
     }
+    // Loaded exactly as saved: the capture gives it back field for field.
     EXPECT_TRUE(cpu.ready);
-    EXPECT_EQ(cpu.impl().registers().d[3], 0x12345678u);
-    const M68000State again = qira::cpu::capture68000State(cpu);
-    EXPECT_EQ(again.clock, state.clock);
-    EXPECT_EQ(again.flags, state.flags);
+    EXPECT_TRUE(qira::cpu::capture68000State(cpu) == state);
     EXPECT_EQ(cpu.impl().interruptLevel(), (state.flags & 0x8000) ? 7 : state.interruptLevel);
 }
 
@@ -94,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"NegativeClock", [](M68000State& s) { s.clock = -1; }, false},
                       StateCase{"StatusBit11", [](M68000State& s) { s.sr |= 0x0800; }, false},
                       StateCase{"StatusBit5", [](M68000State& s) { s.sr |= 0x0020; }, false},
+                      StateCase{"TraceT1", [](M68000State& s) { s.sr |= 0x8000; }, true},
+                      // T0 and M: the plain 68000 has neither.
+                      StateCase{"StatusT0", [](M68000State& s) { s.sr |= 0x4000; }, false},
+                      StateCase{"StatusM", [](M68000State& s) { s.sr |= 0x1000; }, false},
+                      StateCase{"UnusedCoreFlags", [](M68000State& s) { s.flags |= 0x03E8; }, true},
+                      // A7 is the stack pointer of the mode the status register selects.
+                      StateCase{"SupervisorStackApartFromA7", [](M68000State& s) { s.ssp = s.a[7] + 4; }, false},
+                      StateCase{"UserModeStacks",
+                                [](M68000State& s) {
+                                    s.sr &= 0xDFFF;
+                                    s.a[7] = s.usp = 0x4000;
+                                    s.ssp = 0x8000;
+                                },
+                                true},
+                      StateCase{"UserStackApartFromA7",
+                                [](M68000State& s) {
+                                    s.sr &= 0xDFFF;
+                                    s.usp = s.a[7] + 2;
+                                },
+                                false},
                       StateCase{"FlagBit10", [](M68000State& s) { s.flags |= 0x0400; }, false},
                       StateCase{"SampledLevel8", [](M68000State& s) { s.sampledLevel = 8; }, false},
                       StateCase{"FunctionCode", [](M68000State& s) { s.functionCodeState[1] = 3; }, false},

@@ -113,6 +113,22 @@ TEST(Dma, TransfersThatKeepRestartingEachOtherAreBounded) {
     EXPECT_EQ(bus->dma[1].destination, 0xF60000u);
 }
 
+// Channel 0 walks the eight sprite DMA registers over and over, so that
+// every eighth word starts a sprite DMA filling 65,536 words. The channel
+// itself moves few words: the sprite DMA's own spending is what reaches the
+// bound, after 256 starts.
+TEST(Dma, SpriteTransfersStartedOverAndOverAreBounded) {
+    auto bus = makeBus();
+    // Count 65,535, write address 0 (the video RAM window), stride 1, no
+    // read address, start: fill the video RAM window.
+    const std::uint16_t registers[8] = {0xFFFF, 0, 0, 1, 0, 0, 0, 0xA100};
+    constexpr std::uint32_t kStarts = 300;
+    for (std::uint32_t i = 0; i < 8 * kStarts; ++i) bus->write16(0xFC0000 + 2 * i, registers[i % 8]);
+    programChannel(*bus, 0xE90020, 0xFC0000, 0xF00010, 8 * kStarts - 1);
+    EXPECT_EQ(bus->write16(0xE9002A, 0x9100), 12);
+    EXPECT_EQ(bus->dmaDepth, 0);
+}
+
 TEST(Dma, SpriteTransfers) {
     auto bus = makeBus();
     for (std::uint32_t i = 0; i < 4; ++i) bus->write16(0xFC0000 + 4 * i, static_cast<std::uint16_t>(0x100 + i));

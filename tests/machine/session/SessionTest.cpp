@@ -142,6 +142,81 @@ TEST(Session, StepsBeforeLoadAndBeforeColdReset) {
     EXPECT_EQ(boot.last.sessionFault, 2);
 }
 
+// Faults that arise inside one step, each reached through stepInstruction
+// on a running machine: the step reports it and stops the session, and the
+// next step returns the same record without running.
+struct StepFaultCase {
+    const char* name;
+    const char* cartridge;
+    int frames;  // run first, so that the sound processor is going
+    void (*change)(MachineSession&);
+    std::uint8_t sessionFault, cpuFault, syncDetail;
+};
+
+// An acknowledge sink that answers a level no 68000 has.
+struct LevelEightAcknowledge : qira::cpu::MoiraM68000InterruptAcknowledgeSink {
+    int acknowledgeInterrupt(int) override { return 8; }
+};
+
+class StepFaults : public ::testing::TestWithParam<StepFaultCase> {};
+
+TEST_P(StepFaults, StopTheSessionWithTheirCode) {
+    const StepFaultCase& c = GetParam();
+    static LevelEightAcknowledge levelEight;
+    auto machine = qira::test::bootedSession("boot_bios", c.cartridge);
+    ASSERT_TRUE(machine);
+    for (int frame = 0; frame < c.frames; ++frame) {
+        FrameResult run;
+        runFrame(run, *machine);
+        ASSERT_EQ(run.outcome, kFrameCompleted);
+    }
+    if (c.sessionFault == kFaultInterruptLevel) machine->cpu.impl().acknowledgeSink = &levelEight;
+    c.change(*machine);
+    StepResult fault;
+    stepInstruction(fault, *machine);
+    EXPECT_EQ(fault.sessionFault, c.sessionFault);
+    EXPECT_EQ(fault.cpuFault, c.cpuFault);
+    EXPECT_EQ(fault.syncDetail, c.syncDetail);
+    EXPECT_EQ(fault.stopped, 1);
+    EXPECT_TRUE(machine->stopped);
+    const std::uint64_t tick = machine->masterTick();
+    StepResult again;
+    stepInstruction(again, *machine);
+    EXPECT_EQ(again.sessionFault, c.sessionFault);
+    EXPECT_EQ(again.syncDetail, c.syncDetail);
+    EXPECT_EQ(machine->masterTick(), tick);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepFaults,
+    ::testing::Values(
+        StepFaultCase{"NotAtABoundary", "boot_cart", 0, [](MachineSession& m) { m.cpu.ready = false; },
+                      kFaultNotAtBoundary, 1, 0},
+        // The sound clock's next edge lies behind the master tick.
+        StepFaultCase{"SoundEdgeBehind", "busy_cart", 2,
+                      [](MachineSession& m) {
+                          ASSERT_TRUE(m.soundClockRunning);
+                          m.nextSoundEdge = m.masterTick() - 1;
+                      },
+                      kFaultNoProgress, 3, 1},
+        // An I/O timer period with no ticks left to its expiry: no step can
+        // be taken.
+        StepFaultCase{"NoStepPossible", "boot_cart", 0,
+                      [](MachineSession& m) {
+                          m.bus.timer.numerator = 1000;
+                          m.bus.timer.divisor = 1;
+                          m.bus.timer.remaining = 0;
+                      },
+                      kFaultNoProgress, 3, 1},
+        // The vertical blank (level 7) is taken and the acknowledge answers 8.
+        StepFaultCase{"AcknowledgeAboveLevel7", "boot_cart", 0,
+                      [](MachineSession& m) {
+                          m.pendingMask |= 0x80;
+                          setInterruptLevelFromMask(m.cpu, m.pendingMask);
+                      },
+                      kFaultInterruptLevel, 3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Session, ColdResetWithoutSoundImageStops) {
     auto machine = std::make_unique<MachineSession>();
     const auto bios = qira::test::loadImage("boot_bios");

@@ -1,5 +1,6 @@
 #include "tests/machine/sound/SoundTestSupport.h"
 
+#include "media/Bytes.h"
 #include "support/OutputFiles.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +69,7 @@ std::string compareAudioHash(const std::string& name, const std::vector<std::int
     if (actual == expected) {
         return {};
     }
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(actual));
-    return name + ": audio hash " + hex + " differs; listen to " + writeWav(name, samples, 48'000);
+    return name + ": audio hash 0x" + state::hex64(actual) + " differs; listen to " + writeWav(name, samples, 48'000);
 }
 
 }  // namespace qira::test

@@ -314,6 +314,43 @@ TEST(Um6619Synth, KeyOffWithoutEnvelopeSilencesAtOnce) {
     EXPECT_EQ(rig.chip.registerByte(0x17), 0x02);
 }
 
+// A short piece through the stream whose 48 kHz frames are worked out by
+// hand from the synthesis and resampler rules. Channel 0 loops 64 bytes at
+// one byte per native sample (pitch 1,024) with volume 0xF8 (left level 255,
+// right level 170); the bytes are 0xFF, 0x00, 0xC0, 0x40, then silence
+// (0x80). Native frames, s = byte x 256 - 32,768, (level x s >> 8) >> 4:
+//   0xFF: s 32,512: left 32,385 >> 4 = 2,024, right 21,590 >> 4 = 1,349
+//   0x00: s -32,768: left -32,640 >> 4 = -2,040, right -21,760 >> 4 = -1,360
+//   0xC0: s 16,384: left 16,320 >> 4 = 1,020, right 10,880 >> 4 = 680
+//   0x40: s -16,384: left -1,020, right -680
+// The resampler primes with native frame 0 and then writes last + p x (f -
+// last) / 48,000 (truncated toward zero) at p = 0, 44,744, then 41,488,
+// 38,232, 34,976 (p steps by 44,744 and loses 48,000 at every input frame):
+//   left  2,024; 2,024 - 3,788 = -1,764; -2,040 + 2,644 = 604;
+//         1,020 - 1,624 = -604; -1,020 + 743 = -277; then 0
+//   right 1,349; 1,349 - 2,525 = -1,176; -1,360 + 1,763 = 403;
+//         680 - 1,083 = -403; -680 + 495 = -185; then 0
+TEST(Um6619Synth, APieceWorkedOutByHand) {
+    SoundRig rig;
+    rig.setupChannel(0, 0x0400, 0x00, 0x40, 0xF8);
+    rig.ram[0x1000] = 0xFF;
+    rig.ram[0x1001] = 0x00;
+    rig.ram[0x1002] = 0xC0;
+    rig.ram[0x1003] = 0x40;
+    rig.play({{0, 0x17, 0x10}}, kTicksPerSecond / 1'000);  // one millisecond: 44 native samples
+    ASSERT_EQ(rig.audio.size(), 2u * 47);  // positions 0 to 46 x 44,744 lie before native frame 43
+    const std::int16_t expected[][2] = {{2024, 1349}, {-1764, -1176}, {604, 403}, {-604, -403}, {-277, -185}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(rig.audio[2 * i], expected[i][0]) << "left " << i;
+        EXPECT_EQ(rig.audio[2 * i + 1], expected[i][1]) << "right " << i;
+    }
+    // Native frames 4 to 63 are silent: so are the frames between them.
+    for (std::size_t i = 5; i < 47; ++i) {
+        EXPECT_EQ(rig.audio[2 * i], 0) << "left " << i;
+        EXPECT_EQ(rig.audio[2 * i + 1], 0) << "right " << i;
+    }
+}
+
 // Whole pieces of audio through the stream, with register writes at given
 // ticks. A differing hash leaves a WAV file to listen to.
 TEST(Um6619Synth, ScriptedPiecesMatchTheirRecordings) {

@@ -9,11 +9,13 @@
 
 #include "machine/video/Um6618Registers.h"
 #include "machine/video/Um6618Timing.h"
+#include "tests/machine/video/RandomScenes.h"
 #include "tests/machine/video/VideoScene.h"
 
 namespace qira::hardware {
 namespace {
 
+using test::RandomScenes;
 using test::VideoScene;
 
 std::vector<std::uint32_t> fullRender(const PresentationDescriptor& d) {
@@ -118,79 +120,11 @@ TEST(FrameComposer, ComposesLinesAndReportsEachFailure) {
     EXPECT_EQ(c.buffers, nullptr);
 }
 
-// Random display states that pass validation, with sprites that are never
-// masks (a mask pixel changes every sprite pixel of the rows rendered with it).
-class RandomScenes {
-public:
-    explicit RandomScenes(unsigned seed) : random_(seed) {}
-
-    void fillVideoRam(VideoScene& s) {
-        for (std::uint8_t& b : s.vram) {
-            b = static_cast<std::uint8_t>(random_() % 4 == 0 ? random_() : 0);
-        }
-        for (std::uint16_t& p : s.palette) {
-            p = static_cast<std::uint16_t>(random_());
-        }
-        // The sprite table at word 0xF000: modes 0 and 1 only.
-        for (std::uint32_t n = 0; n < 512; ++n) {
-            s.vram[0x1E000 + 8 * n + 2] &= 0xFD;
-        }
-    }
-
-    void randomise(PresentationDescriptor& d) {
-        d.layerDepthMode = static_cast<std::uint8_t>(random_() % 8);
-        d.rozBitmapSelect = static_cast<std::uint8_t>((random_() % 4) << 3);
-        for (PresentationTilemapLayer& l : d.layer) {
-            l.enabled = random_() % 2 == 0;
-            l.control = static_cast<std::uint16_t>(random_());
-            l.flags = static_cast<std::uint16_t>(random_());
-            l.bank = static_cast<std::uint16_t>(random_());
-            l.mapBase = random_() % 0xE001;
-            l.scrollX = static_cast<std::uint16_t>(random_());
-            l.scrollY = static_cast<std::uint16_t>(random_());
-            l.lineScrollXTable = static_cast<std::uint16_t>(random_());
-            l.lineScrollYTable = static_cast<std::uint16_t>(random_());
-        }
-        d.sprites = {random_() % 3 != 0, random_() % 2 == 0, 0xF000, static_cast<std::uint32_t>(random_() % 512)};
-        PresentationRotationZoom& r = d.roz;
-        r.enabled = random_() % 2 == 0;
-        r.control = static_cast<std::uint16_t>(random_());
-        r.flags = static_cast<std::uint16_t>(random_());
-        r.startX = random_() & 0xFFFFFF;
-        r.startY = random_() & 0xFFFFFF;
-        r.stepXX = static_cast<std::int16_t>(random_());
-        r.stepXY = static_cast<std::int16_t>(random_());
-        r.stepYX = static_cast<std::int16_t>(random_());
-        r.stepYY = static_cast<std::int16_t>(random_());
-        r.mapBase = random_() % 0xE001;
-        r.bank = static_cast<std::uint16_t>(random_());
-        r.lineStepTable = random_() % 0x10000;
-        r.lineStartXTable = random_() % 0x10000;
-        r.lineStartYTable = random_() % 0x10000;
-        d.window.enabled = random_() % 2 == 0;
-        for (std::uint16_t& w : d.window.words) {
-            w = static_cast<std::uint16_t>(random_());
-        }
-        d.secondWindow.enabled = random_() % 4 == 0;
-    }
-
-    DisplayRect window() {
-        const auto x0 = static_cast<std::uint16_t>(random_() % 40);
-        const auto x1 = static_cast<std::uint16_t>(320 - random_() % 80);
-        const auto y0 = static_cast<std::uint16_t>(random_() % 20);
-        const auto y1 = static_cast<std::uint16_t>(240 - random_() % 20);
-        return {x0, x1, y0, y1};
-    }
-
-    int below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
-
-private:
-    std::mt19937 random_;
-};
-
 // Whatever batches the lines come in, and whatever changes between batches,
-// every composed row is the row of a whole render of the state in force.
-TEST(FrameComposer, BatchesOfLinesEqualWholeRendersOfTheirState) {
+// every composed row is the row of a whole render of the state in force; and
+// each batch renders only its own rows (the rest of the render target and of
+// the side buffer stays as it was).
+TEST(FrameComposer, BatchesOfLinesEqualWholeRendersAndRenderOnlyTheirRows) {
     RandomScenes scenes(3);
     FrameComposer c;
     c.buffers = allocateFrameBufferSet();
@@ -212,7 +146,22 @@ TEST(FrameComposer, BatchesOfLinesEqualWholeRendersOfTheirState) {
             const std::vector<std::uint32_t> whole = fullRender(s.d);
             std::copy(whole.begin() + line * kFrameWidth, whole.begin() + next * kFrameWidth,
                       expected.begin() + line * kFrameWidth);
+            // In the rounds of long batches, what lies outside the batch is
+            // marked first and must stay marked.
+            const bool watch = round % 2 == 1;
+            if (watch) {
+                c.buffers->renderTarget.fill(0x12345678u);
+                std::fill_n(c.buffers->sideBuffer, kSideBufferBytes, std::uint8_t{0xA5});
+            }
             ASSERT_EQ(c.renderToLine(static_cast<std::uint16_t>(next), s.d).code, 0);
+            for (int y = 0; watch && y < kFrameHeight; ++y) {
+                if (y >= line && y < next) continue;
+                const std::uint32_t* target = c.buffers->renderTarget.data() + y * kFrameWidth;
+                const std::uint8_t* priority = c.buffers->sideBuffer + kLayerPriorityPlane + y * kFrameWidth;
+                ASSERT_TRUE(std::all_of(target, target + kFrameWidth, [](std::uint32_t p) { return p == 0x12345678u; }) &&
+                            std::all_of(priority, priority + kFrameWidth, [](std::uint8_t b) { return b == 0xA5; }))
+                    << "round " << round << ": lines " << line << "-" << next << " rendered row " << y;
+            }
             line = next;
         }
         ASSERT_EQ(c.endFrame(static_cast<std::uint64_t>(round), s.d).done, 1);

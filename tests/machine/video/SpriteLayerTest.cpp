@@ -14,6 +14,8 @@ namespace {
 using test::VideoScene;
 
 constexpr std::uint32_t kSpriteTableWords = 0x7000;
+constexpr std::uint8_t kMaskedFlag = 1;
+constexpr std::uint8_t kHalfTransparentFlag = 2;
 constexpr std::uint32_t kSpriteMapBytes = 0xA000;  // word 3 = 0x2800
 
 void sprites(VideoScene& s, std::uint32_t count, bool eightBit = false) {
@@ -201,6 +203,149 @@ TEST(SpriteLayer, HalfTransparentOverTheLayersAveragesTheColours) {
     s.sprite(0, w0(0), w1(0, 0, 1), w2(0), 0x1001);
     ASSERT_EQ(renderCode(s.render()), 0);
     EXPECT_EQ(s.at(3, 3), 0xFF7F007Fu);
+}
+
+// The sprite layer's own output: the sprite planes of the side buffer. A
+// sprite straddling each edge of the display window, by every way of
+// drawing (whole tiles, a tile map, mosaic, scaled), fills exactly the part
+// of it inside the window; nothing outside the window is written.
+TEST(SpriteLayer, SpritesStraddlingEachWindowEdgeFillOnlyTheWindow) {
+    const std::array<std::uint16_t, 4> kWindow{24, 296, 16, 224};  // x0, x1, y0, y1
+    struct Kind {
+        const char* name;
+        int heightCode, widthCode, mosaic, verticalScale, horizontalScale;
+        std::uint16_t word3;
+        int width, height;  // on screen
+    };
+    const Kind kinds[] = {
+        {"single tile", 0, 0, 0, 2, 5, 0x0001, 8, 8},
+        {"2 x 2 tile map", 1, 1, 0, 2, 5, 0x2800, 16, 16},
+        {"mosaic single tile", 0, 0, 1, 2, 5, 0x0001, 8, 8},
+        {"scaled single tile", 0, 0, 0, 1, 2, 0x0001, 16, 16},    // (2 + 48) / 3 wide, 16 / 1 high
+        {"scaled 2 x 2 tile map", 1, 1, 0, 1, 2, 0x2800, 32, 32},  // (2 + 96) / 3 wide, 32 / 1 high
+    };
+    enum Side { Left, Right, Top, Bottom };
+    const std::pair<const char*, Side> edges[] = {{"left", Left}, {"right", Right}, {"top", Top}, {"bottom", Bottom}};
+    for (const Kind& kind : kinds) {
+        for (const auto& [edgeName, side] : edges) {
+            VideoScene s;
+            sprites(s, 1);
+            s.d.displayWindow = kWindow;
+            s.fillTile(4, 1, 3);
+            for (int e = 0; e < 4; ++e) s.word(kSpriteMapBytes + 2 * e, 1);
+            // Four columns or rows of the sprite lie outside the window.
+            int x = 100;
+            int y = 100;
+            if (side == Left) x = kWindow[kWindowX0] - 4;
+            if (side == Right) x = kWindow[kWindowX1] - kind.width + 4;
+            if (side == Top) y = kWindow[kWindowY0] - 4;
+            if (side == Bottom) y = kWindow[kWindowY1] - kind.height + 4;
+            s.sprite(0, w0(y, kind.heightCode, kind.verticalScale), w1(kind.widthCode, kind.mosaic),
+                     w2(x, 1, kind.horizontalScale), kind.word3);
+            std::fill(s.side.begin(), s.side.end(), std::uint8_t{0xA5});
+            ASSERT_EQ(renderCode(s.render()), 0);
+            const SpritePlanes planes = SpritePlanes::of(s.side.data());
+            int drawn = 0;
+            int wrong = 0;
+            for (int py = 0; py < kFrameHeight; ++py) {
+                for (int px = 0; px < kFrameWidth; ++px) {
+                    const bool inWindow = px >= kWindow[kWindowX0] && px < kWindow[kWindowX1] &&
+                                          py >= kWindow[kWindowY0] && py < kWindow[kWindowY1];
+                    const bool inSprite = px >= x && px < x + kind.width && py >= y && py < y + kind.height;
+                    const int p = py * kFrameWidth + px;
+                    const bool expected = inWindow && inSprite;
+                    drawn += expected ? 1 : 0;
+                    if (planes.colour[p] != (expected ? 3 : 0) || planes.priority[p] != (expected ? 1 : 15) ||
+                        planes.beneath[p] != 0 || planes.flags[p] != 0) {
+                        if (++wrong <= 3) {
+                            ADD_FAILURE() << kind.name << " over the " << edgeName << " edge: plane pixel (" << px
+                                          << ", " << py << ") colour " << planes.colour[p] << " priority "
+                                          << int(planes.priority[p]);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << kind.name << " over the " << edgeName << " edge";
+            const bool across = side == Left || side == Right;
+            EXPECT_EQ(drawn, across ? (kind.width - 4) * kind.height : kind.width * (kind.height - 4))
+                << kind.name << " " << edgeName;
+        }
+    }
+}
+
+// drawPattern on its own: one 8 x 8 tile of 64 different pixels, flipped
+// either way, straddling the window and the picture's edges, written into
+// planes that start out "nothing drawn", by the rules of each mode.
+TEST(SpriteLayer, DrawPatternClipsFlipsAndFollowsTheModeRules) {
+    struct Case {
+        const char* name;
+        int x, y;
+        bool flipX, flipY;
+        std::array<std::uint16_t, 4> window;
+    };
+    const Case cases[] = {
+        {"inside", 100, 100, false, false, {0, 320, 0, 240}},
+        {"flipped both ways", 100, 100, true, true, {0, 320, 0, 240}},
+        {"left of the picture", -3, 50, false, false, {0, 320, 0, 240}},
+        {"below the picture", 50, 236, true, false, {0, 320, 0, 240}},
+        {"across the window's left and top", 12, 5, false, true, {16, 256, 8, 232}},
+        {"across the window's right and bottom", 252, 228, true, false, {16, 256, 8, 232}},
+    };
+    for (const Case& c : cases) {
+        VideoScene s;
+        s.d.displayWindow = c.window;
+        for (unsigned r = 0; r < 8; ++r) {
+            for (unsigned col = 0; col < 8; ++col) s.pixel(8, 9, col, r, 1 + r * 8 + col);
+        }
+        std::vector<std::uint8_t> side(kSideBufferBytes);
+        const SpritePlanes planes = SpritePlanes::of(side.data());
+        std::fill_n(planes.priority, kFramePixels, std::uint8_t{15});
+        // Tile 9 plus bits above the 8-bit mask: the mask brings it back.
+        Um6618Renderer::drawPattern(s.d, planes, 8, 9 + 0x800, 0, c.flipX, c.flipY, c.x, c.y, 2, 0);
+        int wrong = 0;
+        for (int py = 0; py < kFrameHeight; ++py) {
+            for (int px = 0; px < kFrameWidth; ++px) {
+                const int col = px - c.x;
+                const int row = py - c.y;
+                const bool drawn = col >= 0 && col < 8 && row >= 0 && row < 8 && px >= c.window[kWindowX0] &&
+                                   px < c.window[kWindowX1] && py >= c.window[kWindowY0] && py < c.window[kWindowY1];
+                const int sourceColumn = c.flipX ? 7 - col : col;
+                const int sourceRow = c.flipY ? 7 - row : row;
+                const unsigned want = drawn ? static_cast<unsigned>(1 + sourceRow * 8 + sourceColumn) : 0;
+                const int p = py * kFrameWidth + px;
+                if (planes.colour[p] != want || planes.priority[p] != (drawn ? 2 : 15)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+
+    // The modes at one pixel, over a plane that holds index 40 at priority 1.
+    struct ModeCase {
+        const char* name;
+        std::uint8_t mode, priority;
+        std::uint16_t colour, beneath;
+        std::uint8_t planePriority, flags;
+    };
+    const ModeCase modes[] = {
+        {"normal, in front", 0, 1, 7, 0, 1, 0},
+        {"normal, behind", 0, 2, 40, 0, 1, 0},
+        {"half-transparent keeps what it covers", 1, 0, 7, 40, 0, kHalfTransparentFlag},
+        {"mask ignores priority", 2, 3, 40, 0, 1, kMaskedFlag},
+        {"mask mode 3", 3, 0, 40, 0, 1, kMaskedFlag},
+    };
+    for (const ModeCase& m : modes) {
+        VideoScene s;
+        s.pixel(4, 2, 0, 0, 7);
+        std::vector<std::uint8_t> side(kSideBufferBytes);
+        const SpritePlanes planes = SpritePlanes::of(side.data());
+        planes.colour[0] = 40;
+        planes.priority[0] = 1;
+        Um6618Renderer::drawPattern(s.d, planes, 4, 2, 0, false, false, 0, 0, m.priority, m.mode);
+        EXPECT_EQ(planes.colour[0], m.colour) << m.name;
+        EXPECT_EQ(planes.beneath[0], m.beneath) << m.name;
+        EXPECT_EQ(planes.priority[0], m.planePriority) << m.name;
+        EXPECT_EQ(planes.flags[0], m.flags) << m.name;
+    }
 }
 
 // A random table of sprites of every kind (without mask sprites; map entries

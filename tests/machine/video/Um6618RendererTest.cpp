@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "tests/machine/video/RandomScenes.h"
 #include "tests/machine/video/VideoScene.h"
 
 namespace qira::hardware {
@@ -408,6 +410,84 @@ TEST(Um6618Renderer, FeatureFlagsMarkLargeMapsAndTheSecondWindow) {
         const std::uint64_t result = s.render();
         EXPECT_EQ(renderCode(result), 0);
         EXPECT_EQ(renderFeatures(result), c.flags);
+    }
+}
+
+
+// A render of the window's rows only leaves every other row as it found
+// it, in the picture and in all seven planes of the side buffer, and draws
+// its own rows exactly as a whole render does.
+TEST(Um6618Renderer, WindowRowsRenderTouchesOnlyItsRows) {
+    struct Plane {
+        std::size_t offset;
+        std::size_t bytesPerPixel;
+    };
+    const Plane planes[] = {{kLayerPriorityPlane, 1}, {kLayerHighPlane, 1},     {kLayerColourPlane, 2},
+                            {kSpriteColourPlane, 2},  {kSpriteBeneathPlane, 2}, {kSpritePriorityPlane, 1},
+                            {kSpriteFlagsPlane, 1}};
+    test::RandomScenes scenes(17);
+    for (int round = 0; round < 16; ++round) {
+        VideoScene s;
+        scenes.fillVideoRam(s);
+        scenes.randomise(s.d);
+        s.d.sprites.enabled = true;  // the sprite planes are in play
+        s.d.displayWindow = scenes.window();
+        const int span = s.d.displayWindow[kWindowY1] - s.d.displayWindow[kWindowY0];
+        const int first = s.d.displayWindow[kWindowY0] + scenes.below(span > 0 ? span : 1);
+        const int end = std::min<int>(s.d.displayWindow[kWindowY1], first + 1 + scenes.below(60));
+        ASSERT_EQ(renderCode(s.render()), 0);
+        const std::vector<std::uint32_t> whole = s.frame;
+        PresentationDescriptor rows = s.d;
+        rows.displayWindow[kWindowY0] = static_cast<std::uint16_t>(first);
+        rows.displayWindow[kWindowY1] = static_cast<std::uint16_t>(end);
+        std::fill(s.frame.begin(), s.frame.end(), 0x12345678u);
+        std::fill(s.side.begin(), s.side.end(), std::uint8_t{0xA5});
+        ASSERT_EQ(renderCode(renderUm6618WindowRows(rows, s.frame.data(), s.frame.size(), s.side.data())), 0);
+        for (int y = 0; y < kFrameHeight; ++y) {
+            const bool inside = y >= first && y < end;
+            const auto row = s.frame.begin() + y * kFrameWidth;
+            if (inside) {
+                ASSERT_TRUE(std::equal(row, row + kFrameWidth, whole.begin() + y * kFrameWidth))
+                    << "round " << round << " row " << y;
+                continue;
+            }
+            ASSERT_TRUE(std::all_of(row, row + kFrameWidth, [](std::uint32_t p) { return p == 0x12345678u; }))
+                << "round " << round << " picture row " << y << " outside " << first << "-" << end;
+            for (const Plane& plane : planes) {
+                const auto at = s.side.begin() + static_cast<std::ptrdiff_t>(plane.offset +
+                                                                             y * kFrameWidth * plane.bytesPerPixel);
+                ASSERT_TRUE(std::all_of(at, at + static_cast<std::ptrdiff_t>(kFrameWidth * plane.bytesPerPixel),
+                                        [](std::uint8_t b) { return b == 0xA5; }))
+                    << "round " << round << " plane at " << plane.offset << " row " << y;
+            }
+        }
+    }
+}
+
+// Every video RAM read wraps inside the 128 KiB, whatever the registers
+// say: the same random scenes, with the RAM at the start of a larger block
+// whose bytes after the 128 KiB are first 0x00 and then 0xFF, give the same
+// picture and planes both times (an unwrapped read would see the
+// difference, with no sanitizer needed).
+TEST(Um6618Renderer, VideoRamReadsWrapInsideTheRam) {
+    constexpr std::size_t kRam = 131'072;
+    constexpr std::size_t kBlock = 0x90000;  // past the farthest address any register can name
+    test::RandomScenes scenes(23);
+    for (int round = 0; round < 40; ++round) {
+        VideoScene s;
+        scenes.fillVideoRam(s);
+        scenes.randomise(s.d);
+        s.d.displayWindow = scenes.window();
+        if (round % 4 == 0) s.d.rozBitmapSelect = 8, s.d.roz.control |= 3;  // the bitmap source
+        s.vram.resize(kBlock, 0x00);
+        s.d.videoRam = s.vram.data();
+        ASSERT_EQ(renderCode(s.render()), 0);
+        const std::vector<std::uint32_t> picture = s.frame;
+        const std::vector<std::uint8_t> side = s.side;
+        std::fill(s.vram.begin() + kRam, s.vram.end(), std::uint8_t{0xFF});
+        ASSERT_EQ(renderCode(s.render()), 0);
+        EXPECT_TRUE(s.frame == picture) << "round " << round;
+        EXPECT_TRUE(s.side == side) << "round " << round;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "MemoryMediaHost.h"
 #include "StateRig.h"
+#include "media/Bytes.h"
 #include "media/state/RuntimeStateFile.h"
 #include "media/state/RuntimeStatePayload.h"
 #include "media/state/SectionCodecs.h"
@@ -22,13 +23,13 @@ constexpr GameId kGame{0x5A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
                        16,   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
 void putLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    bytes.at(at + static_cast<std::size_t>(width) - 1);  // inside the payload
+    storeLittleEndian(bytes.data() + at, value, static_cast<unsigned>(width));
 }
 
 std::uint64_t getLe(const std::vector<std::uint8_t>& bytes, std::size_t at, int width) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < width; ++i) value |= std::uint64_t{bytes.at(at + i)} << (8 * i);
-    return value;
+    bytes.at(at + static_cast<std::size_t>(width) - 1);
+    return loadLittleEndian(bytes.data() + at, static_cast<unsigned>(width));
 }
 
 // A machine in full flight with its payload, captured at a frame start.
@@ -251,8 +252,9 @@ void apply(std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end,
 
 TEST_F(BusyPayload, CorruptedStatesAreRefusedAndTheGameIsUnchanged) {
     test::MemoryMediaHost host;
-    const auto& scheduler = decodeRuntimeStatePayload(payload_.data(), payload_.size()).snapshot->scheduler;
-    ASSERT_TRUE(scheduler.nextSoundEdge.has_value()) << "the sound clock runs at this frame";
+    const DecodedRuntimeState decoded = decodeRuntimeStatePayload(payload_.data(), payload_.size());
+    ASSERT_TRUE(decoded.snapshot && decoded.snapshot->scheduler.nextSoundEdge.has_value())
+        << "the sound clock runs at this frame";
     for (const Corruption& c : kCorruptions) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> payload = payload_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "StateRig.h"
+#include "media/state/RestoreSeam.h"
 #include "media/state/RuntimeStatePayload.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(Snapshot, FailedApplyRollsBackToTheBackup) {
     const std::vector<std::uint8_t> live = capturePayload(*machine);
     ASSERT_FALSE(live == before);
     applyCalls = 0;
-    EXPECT_EQ(restoreSnapshot(*machine, *earlier, applyHalfwayOnce), kRestoreRolledBack);
+    EXPECT_EQ(detail::restoreSnapshotApplyingWith(*machine, *earlier, applyHalfwayOnce), kRestoreRolledBack);
     EXPECT_TRUE(capturePayload(*machine) == live);
     EXPECT_TRUE(runFrame(*machine));
 }
@@ -126,12 +127,12 @@ TEST(Snapshot, FailedRollbackStopsTheSession) {
     const MachineSnapshotPointer earlier = captured(*machine);
     ASSERT_TRUE(runFrame(*machine));
     applyCalls = 0;
-    EXPECT_EQ(restoreSnapshot(*machine, *earlier, applyHalfway), kRestoreRollbackFailed);
+    EXPECT_EQ(detail::restoreSnapshotApplyingWith(*machine, *earlier, applyHalfway), kRestoreRollbackFailed);
     EXPECT_EQ(applyCalls, 2);
     EXPECT_TRUE(machine->stopped);
     session::StepResult step;
     session::stepInstruction(step, *machine);
-    EXPECT_NE(step.sessionFault, 0);
+    EXPECT_EQ(step.sessionFault, session::kFaultStateRollback);
     EXPECT_EQ(step.stopped, 1);
     MachineSnapshot none;
     initMachineSnapshot(none);
@@ -181,6 +182,47 @@ TEST(Snapshot, RestoredRunMatchesTheUninterruptedRun) {
     EXPECT_EQ(resumed.frames, whole.frames);
     EXPECT_EQ(resumed.audio, whole.audio);
     EXPECT_TRUE(capturePayload(*restored) == capturePayload(*uninterrupted));
+}
+
+// The same at many boundaries inside frames, not one frame start: a state
+// taken at any of them and restored into a machine that ran elsewhere runs
+// on to exactly the machine of the run that was never interrupted (its
+// whole state, frames and queued sound included, byte for byte). The states
+// are taken outside the look-back window, as above.
+TEST(Snapshot, RestoresAtManyMidFrameBoundariesMatchTheUninterruptedRun) {
+    constexpr std::uint64_t kEvery = 7'919;  // instructions apart: the states fall anywhere in their frames
+    constexpr std::size_t kStates = 12;
+    constexpr int kLastFrame = 9;  // the twelfth state falls in frame 7
+    auto uninterrupted = bootBusySession();
+    ASSERT_TRUE(uninterrupted);
+    std::vector<std::vector<std::uint8_t>> states;
+    std::vector<std::uint64_t> phases;  // the master tick into the frame of each state
+    std::uint64_t boundary = 0;
+    std::uint64_t frameStart = 0;
+    for (int frame = 0; frame < kLastFrame; ++frame) {
+        frameStart = uninterrupted->masterTick();
+        ASSERT_TRUE(runFrame(*uninterrupted, nullptr, [&] {
+            ++boundary;
+            if (frame < 2 || boundary % kEvery != 0 || states.size() == kStates) return;
+            if ((uninterrupted->soundBus.irqStatus() & 0x20) != 0) return;
+            states.push_back(capturePayload(*uninterrupted));
+            phases.push_back(uninterrupted->masterTick() - frameStart);
+        }));
+    }
+    ASSERT_EQ(states.size(), kStates);
+    const std::vector<std::uint8_t> end = capturePayload(*uninterrupted);
+    const std::uint64_t lastFrame = uninterrupted->videoTiming.displayStartCount;
+
+    auto restored = busyAfter(1);
+    ASSERT_TRUE(restored);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const DecodedRuntimeState decoded = decodeRuntimeStatePayload(states[i].data(), states[i].size());
+        ASSERT_EQ(decoded.code, 0);
+        ASSERT_EQ(restoreSnapshot(*restored, *decoded.snapshot), kRestored) << "state " << i;
+        while (restored->videoTiming.displayStartCount != lastFrame) ASSERT_TRUE(runFrame(*restored));
+        EXPECT_TRUE(capturePayload(*restored) == end)
+            << "state " << i << ", taken " << phases[i] << " ticks into its frame";
+    }
 }
 
 // Every sampled boundary of a running machine can be saved: the capture

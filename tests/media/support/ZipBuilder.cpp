@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "media/Bytes.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -9,15 +11,9 @@ namespace qira::test {
 
 namespace {
 
-void put16(Bytes& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+void put16(Bytes& out, std::uint16_t value) { state::appendLittleEndian(out, value, 2); }
 
-void put32(Bytes& out, std::uint32_t value) {
-    put16(out, static_cast<std::uint16_t>(value));
-    put16(out, static_cast<std::uint16_t>(value >> 16));
-}
+void put32(Bytes& out, std::uint32_t value) { state::appendLittleEndian(out, value, 4); }
 
 void putText(Bytes& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
@@ -138,9 +134,7 @@ void forceCrc32(Bytes& data, std::uint32_t target) {
             x ^= rows[static_cast<std::size_t>(bit)].second;
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        data[data.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x >> (8 * i));
-    }
+    state::storeLittleEndian(data.data() + data.size() - 4, x, 4);
 }
 
 Bytes buildZip(const std::vector<ZipMember>& members, const ZipEnd& end) {

@@ -1,8 +1,11 @@
 // The Windows side of game media on real files: CNG hashing, the bounded
 // reader's sharing and size rules, the atomic writer's replacement, and the
-// BIOS set and cartridge loaders end to end.
+// BIOS set and cartridge loaders end to end; and, through recording
+// stand-ins of the Win32 and CNG calls, what the adapters ask of Windows
+// and in which order, where Wine would not notice a mistake.
 
 #include "media/windows/WindowsMedia.h"
+#include "media/windows/Win32Calls.h"
 
 #include "Sha256Vectors.h"
 #include "ZipBuilder.h"
@@ -14,6 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,9 +138,6 @@ TEST_F(WindowsMedia, WriterReplacesTheTargetWithAnOrdinaryFile) {
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.message.empty());
     EXPECT_EQ(read(target), second);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(attributes & FILE_ATTRIBUTE_TEMPORARY, 0u);
     EXPECT_EQ(temporaries(), 0);
     EXPECT_TRUE(writeFileAtomically(target, nullptr, 0).ok);
     EXPECT_TRUE(read(target).empty());
@@ -290,6 +292,208 @@ TEST_F(WindowsMedia, CartridgeFormsShareOneGameId) {
     EXPECT_EQ(zipped.gameId, expected);
     EXPECT_EQ(swapped.byteOrder, 2);
     EXPECT_EQ(zipped.partNames, std::vector<std::string>{"game.bin"});
+}
+
+// ---- Contracts with the system, through recording stand-ins ------------------
+
+constexpr NTSTATUS kRefused = static_cast<NTSTATUS>(0xC0000001L);  // STATUS_UNSUCCESSFUL
+
+// CNG calls that log what is asked, pass it on to the system, and refuse
+// one chosen call instead (without making it, so nothing leaks). They also
+// note whether the hash object's buffer was still allocated when the hash
+// living in it was destroyed.
+struct RecordingHashCalls : CngHashCalls {
+    std::vector<std::string> log;
+    std::string refuse;
+    ULONG reportedLength = 0;  // 0: the system's
+    bool objectAllocated = false;
+    bool destroyedInsideItsObject = false;
+
+    bool refused(const char* name) {
+        log.push_back(name);
+        return refuse == name;
+    }
+    NTSTATUS openSha256Provider(BCRYPT_ALG_HANDLE* algorithm) override {
+        return refused("open") ? kRefused : CngHashCalls::openSha256Provider(algorithm);
+    }
+    NTSTATUS getObjectLength(BCRYPT_ALG_HANDLE algorithm, DWORD* length, ULONG* written) override {
+        if (refused("length")) return kRefused;
+        const NTSTATUS status = CngHashCalls::getObjectLength(algorithm, length, written);
+        if (reportedLength != 0) *written = reportedLength;
+        return status;
+    }
+    PUCHAR allocateHashObject(ULONG length) override {
+        if (refused("allocate")) return nullptr;
+        objectAllocated = true;
+        return CngHashCalls::allocateHashObject(length);
+    }
+    void freeHashObject(PUCHAR object) override {
+        log.push_back("free");
+        objectAllocated = false;
+        CngHashCalls::freeHashObject(object);
+    }
+    NTSTATUS createHash(BCRYPT_ALG_HANDLE algorithm, BCRYPT_HASH_HANDLE* hash, PUCHAR object, ULONG length) override {
+        return refused("create") ? kRefused : CngHashCalls::createHash(algorithm, hash, object, length);
+    }
+    NTSTATUS hashData(BCRYPT_HASH_HANDLE hash, PUCHAR data, ULONG length) override {
+        return refused("hash") ? kRefused : CngHashCalls::hashData(hash, data, length);
+    }
+    NTSTATUS finishHash(BCRYPT_HASH_HANDLE hash, PUCHAR output, ULONG length) override {
+        return refused("finish") ? kRefused : CngHashCalls::finishHash(hash, output, length);
+    }
+    NTSTATUS destroyHash(BCRYPT_HASH_HANDLE hash) override {
+        log.push_back("destroy");
+        destroyedInsideItsObject = objectAllocated;
+        return CngHashCalls::destroyHash(hash);
+    }
+    NTSTATUS closeAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm) override {
+        log.push_back("close");
+        return CngHashCalls::closeAlgorithmProvider(algorithm);
+    }
+};
+
+// The hash is destroyed while its object buffer is still allocated, then the
+// buffer is freed, then the provider closed, on every path; each refusal
+// gives its code and message and releases exactly what was taken.
+TEST(WindowsContracts, Sha256ReleasesTheHashBeforeItsObjectOnEveryPath) {
+    using Log = std::vector<std::string>;
+    struct Case {
+        const char* refuse;
+        ULONG reportedLength;
+        std::uint8_t error;
+        const wchar_t* message;
+        Log log;
+    };
+    const Case cases[] = {
+        {"", 0, 0, L"", {"open", "length", "allocate", "create", "hash", "finish", "destroy", "free", "close"}},
+        {"open", 0, 1, L"Windows SHA-256 initialization failed.", {"open"}},
+        {"length", 0, 1, L"Windows SHA-256 object sizing failed.", {"open", "length", "close"}},
+        {"", 2, 1, L"Windows SHA-256 object sizing failed.", {"open", "length", "close"}},
+        {"allocate", 0, 2, L"Memory allocation failed while creating SHA-256 state.",
+         {"open", "length", "allocate", "close"}},
+        {"create", 0, 1, L"Windows SHA-256 hash creation failed.", {"open", "length", "allocate", "create", "free", "close"}},
+        {"hash", 0, 3, L"Windows SHA-256 hashing failed.",
+         {"open", "length", "allocate", "create", "hash", "destroy", "free", "close"}},
+        {"finish", 0, 4, L"Windows SHA-256 finalization failed.",
+         {"open", "length", "allocate", "create", "hash", "finish", "destroy", "free", "close"}},
+    };
+    const std::string abc = "abc";
+    for (const Case& c : cases) {
+        RecordingHashCalls calls;
+        calls.refuse = c.refuse;
+        calls.reportedLength = c.reportedLength;
+        const Sha256Result result = sha256(calls, reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size());
+        const std::string name = std::string(c.refuse) + (c.reportedLength != 0 ? "short length" : "");
+        EXPECT_EQ(result.error, c.error) << name;
+        EXPECT_EQ(result.ok, c.error == 0) << name;
+        EXPECT_EQ(result.message, c.message) << name;
+        EXPECT_EQ(calls.log, c.log) << name;
+        EXPECT_FALSE(calls.objectAllocated) << name;
+        if (std::find(c.log.begin(), c.log.end(), "destroy") != c.log.end()) {
+            EXPECT_TRUE(calls.destroyedInsideItsObject) << name;
+        }
+        if (c.error == 0) {
+            EXPECT_EQ(digestToHex(result.digest), L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        }
+    }
+}
+
+// Win32 file calls that log what is asked (with the flags and the basic
+// information given) and pass it on to the system.
+struct RecordingFileCalls : Win32FileCalls {
+    struct Call {
+        std::string name;
+        std::wstring path;
+        DWORD access = 0, share = 0, disposition = 0, flags = 0;
+        FILE_BASIC_INFO info{};
+    };
+    std::vector<Call> log;
+
+    HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) override {
+        log.push_back({"CreateFileW", path, access, share, disposition, flags, {}});
+        return Win32FileCalls::createFile(path, access, share, disposition, flags);
+    }
+    BOOL readFile(HANDLE file, void* buffer, DWORD count, DWORD* read) override {
+        log.push_back({"ReadFile", L"", 0, 0, 0, count, {}});
+        return Win32FileCalls::readFile(file, buffer, count, read);
+    }
+    BOOL writeFile(HANDLE file, const void* data, DWORD count, DWORD* written) override {
+        log.push_back({"WriteFile", L"", 0, 0, 0, count, {}});
+        return Win32FileCalls::writeFile(file, data, count, written);
+    }
+    BOOL flushFileBuffers(HANDLE file) override {
+        log.push_back({"FlushFileBuffers", L"", 0, 0, 0, 0, {}});
+        return Win32FileCalls::flushFileBuffers(file);
+    }
+    BOOL setFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) override {
+        log.push_back({"SetFileInformationByHandle", L"", 0, 0, 0, 0, *info});
+        return Win32FileCalls::setFileBasicInfo(file, info);
+    }
+    BOOL closeHandle(HANDLE file) override {
+        log.push_back({"CloseHandle", L"", 0, 0, 0, 0, {}});
+        return Win32FileCalls::closeHandle(file);
+    }
+    BOOL moveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags) override {
+        log.push_back({"MoveFileExW", std::wstring(from) + L" -> " + to, 0, 0, 0, flags, {}});
+        return Win32FileCalls::moveFileEx(from, to, flags);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const Call& c : log) out.push_back(c.name);
+        return out;
+    }
+};
+
+// The temporary file is created new, unshared and marked temporary; it is
+// written, flushed, made an ordinary file (all four times left as they are),
+// closed and moved over the target, writing through. Wine keeps no
+// temporary-file attribute, so only the calls can show this.
+TEST_F(WindowsMedia, WriterCreatesATemporaryFileAndPublishesAnOrdinaryOne) {
+    RecordingFileCalls calls;
+    WindowsAtomicWriteHost host(calls);
+    const std::wstring target = path(L"game.sav");
+    const Bytes bytes(3000, 0x5A);
+    ASSERT_TRUE(writeFileAtomically(host, target, bytes.data(), bytes.size()).ok);
+    EXPECT_EQ(read(target), bytes);
+    const std::vector<std::string> expected = {"CreateFileW", "WriteFile", "FlushFileBuffers",
+                                               "SetFileInformationByHandle", "CloseHandle", "MoveFileExW"};
+    ASSERT_EQ(calls.names(), expected);
+    const RecordingFileCalls::Call& create = calls.log[0];
+    EXPECT_EQ(create.path.rfind(target + L".tmp-", 0), 0u);
+    EXPECT_EQ(create.access, static_cast<DWORD>(GENERIC_WRITE));
+    EXPECT_EQ(create.share, 0u);
+    EXPECT_EQ(create.disposition, static_cast<DWORD>(CREATE_NEW));
+    EXPECT_EQ(create.flags, static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY));
+    EXPECT_EQ(calls.log[1].flags, 3000u);
+    const FILE_BASIC_INFO& info = calls.log[3].info;
+    EXPECT_EQ(info.FileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(info.CreationTime.QuadPart, 0);
+    EXPECT_EQ(info.LastAccessTime.QuadPart, 0);
+    EXPECT_EQ(info.LastWriteTime.QuadPart, 0);
+    EXPECT_EQ(info.ChangeTime.QuadPart, 0);
+    EXPECT_EQ(calls.log[5].path, create.path + L" -> " + target);
+    EXPECT_EQ(calls.log[5].flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+// The reader opens for reading only, lets other readers in but no writer,
+// hints a sequential scan, reads in pieces of at most 1 MiB and closes.
+TEST_F(WindowsMedia, ReaderOpensSharedForReadingAndReadsInPieces) {
+    const Bytes bytes(kFileReadPiece + 100, 0x33);
+    write(path(L"big.bin"), bytes);
+    RecordingFileCalls calls;
+    WindowsMediaFileHost host(calls);
+    const BinaryFileResult result = loadBinaryFile(host, path(L"big.bin"), 0, 1u << 24);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.bytes, bytes);
+    const std::vector<std::string> expected = {"CreateFileW", "ReadFile", "ReadFile", "CloseHandle"};
+    ASSERT_EQ(calls.names(), expected);
+    const RecordingFileCalls::Call& open = calls.log[0];
+    EXPECT_EQ(open.access, static_cast<DWORD>(GENERIC_READ));
+    EXPECT_EQ(open.share, static_cast<DWORD>(FILE_SHARE_READ));
+    EXPECT_EQ(open.disposition, static_cast<DWORD>(OPEN_EXISTING));
+    EXPECT_EQ(open.flags, static_cast<DWORD>(FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(calls.log[1].flags, kFileReadPiece);
+    EXPECT_EQ(calls.log[2].flags, 100u);
 }
 
 }  // namespace

@@ -78,9 +78,10 @@ TEST(ZipArchive, OpenChecksTheEndRecordAndEveryCentralHeader) {
         {"stored sizes differ",
          buildZip({withEdit(stored("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = 63; })}),
          false, false},
+        // Opens: the policy refuses it by its compression ratio.
         {"bytes from nothing",
          buildZip({withEdit(deflated("a.bin", pattern(64)), [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = 0; })}),
-         false, false},
+         true, false},
         {"data runs into the directory",
          buildZip({withEdit(stored("a.bin", pattern(64)),
                           [](ZipFields& c, ZipFields&, Bytes&) { c.compSize = c.uncompSize = 5000; })}),

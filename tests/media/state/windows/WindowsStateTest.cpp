@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <thread>
+#include <vector>
 
 #include "StateRig.h"
 #include "media/state/windows/WindowsState.h"
@@ -59,6 +60,28 @@ TEST(WindowsState, WriterThreadsRunAtBackgroundOrBelowNormalPriority) {
     // Windows grants background mode; Wine refuses it and the fallback runs.
     EXPECT_TRUE(entered || priority == THREAD_PRIORITY_BELOW_NORMAL) << priority;
     EXPECT_GT(tickCount64(), 0u);
+}
+
+// Both paths of the background mode, through a stand-in for
+// SetThreadPriority that grants or refuses background mode.
+std::vector<int> askedPriorities;
+bool grantBackground = false;
+bool recordPriority(int priority) {
+    askedPriorities.push_back(priority);
+    return priority != THREAD_MODE_BACKGROUND_BEGIN || grantBackground;
+}
+
+TEST(WindowsState, BackgroundModeOrItsFallbackIsAskedFor) {
+    for (const bool granted : {true, false}) {
+        askedPriorities.clear();
+        grantBackground = granted;
+        EXPECT_EQ(enterBackgroundMode(&recordPriority), granted);
+        if (granted) leaveBackgroundMode(&recordPriority);
+        const std::vector<int> expected =
+            granted ? std::vector<int>{THREAD_MODE_BACKGROUND_BEGIN, THREAD_MODE_BACKGROUND_END}
+                    : std::vector<int>{THREAD_MODE_BACKGROUND_BEGIN, THREAD_PRIORITY_BELOW_NORMAL};
+        EXPECT_EQ(askedPriorities, expected) << (granted ? "granted" : "refused");
+    }
 }
 
 TEST(WindowsState, SavedStateOfARunningGameThroughRealFiles) {
