@@ -67,7 +67,7 @@ public:
     }
 
     bool saveRunningCartridge(std::wstring& error) override {
-        return state::saveCartridgeSram(app_.sramClient, app_.session.get(), app_.gameId, app_.paths.saveFolder, true,
+        return state::saveCartridgeSram(app_.sramClient, app_.session.get(), app_.gameId, app_.paths.exeFolder, true,
                                         error);
     }
     SramLoadResult readCartridgeSave(const std::wstring& gameId) override {

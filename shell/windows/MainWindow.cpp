@@ -24,7 +24,7 @@ namespace {
 
 // The synchronous cartridge save of the close and destroy paths.
 bool writeCartridgeSaveNow(AppState& app, std::wstring& message) {
-    return state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.saveFolder, true,
+    return state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.exeFolder, true,
                                     message);
 }
 
@@ -394,7 +394,7 @@ void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
         // The destroy sequence did not finish: the cartridge save is still
         // written before the process ends.
         if (app != nullptr) {
-            state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.saveFolder);
+            state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.exeFolder);
         }
         PostQuitMessage(1);
         return;
@@ -403,7 +403,7 @@ void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
     // the failed state while it is up; a quit message posted before it would
     // end its modal loop at once.
     if (app != nullptr) {
-        state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.saveFolder);
+        state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId, app->paths.exeFolder);
         ++app->modalDepth;
     }
     if (IsWindow(window)) EnableWindow(window, FALSE);

@@ -339,7 +339,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
             if (app) {
                 quietenMainWindow(*app);
                 qira::state::flushCartridgeSaveOnFatal(app->sramClient, app->session.get(), app->gameId,
-                                                       app->paths.saveFolder);
+                                                       app->paths.exeFolder);
             }
         } catch (...) {
         }
