@@ -33,10 +33,8 @@ void showOperationMessage(AppState& app, std::wstring text) {
 void rearmAudioAfterSpeedChange(AppState& app) { (void)app; }
 void runInputSettingsDialog(AppState& app, int player) { (void)app, (void)player; }
 void runHotkeySettingsDialog(AppState& app) { (void)app; }
-void runCheatManagerDialog(AppState& app) { (void)app; }
 void runAboutDialog(AppState& app) { (void)app; }
 void switchLanguage(AppState& app, std::int32_t language) { (void)app, (void)language; }
 void retryCartridgeSave(AppState& app) { (void)app; }
-void lockAllCheats(AppState& app) { (void)app; }
 
 }  // namespace qira::tools
