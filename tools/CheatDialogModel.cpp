@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/TextEncoding.h"
+
 namespace qira::tools {
 
 namespace {
@@ -105,6 +107,40 @@ std::optional<TextPair> cheatNameProblem(std::string_view name) {
         return kCheatNameHasBreaks;
     }
     return std::nullopt;
+}
+
+CheatEdits readCheatEdits(std::u16string_view valueText, std::u16string_view nameText, unsigned width, bool bcd) {
+    CheatEdits edits;
+    edits.warning = kCheatValueOrNameInvalid;
+    const std::optional<std::uint32_t> value = readDialogNumber(valueText, width, bcd);
+    shell::Utf8Result name = shell::wideToUtf8(nameText.substr(0, kCheatNameChars));
+    if (!value || !name.ok) {
+        return edits;
+    }
+    if (const std::optional<TextPair> problem = cheatNameProblem(name.bytes)) {
+        edits.warning = *problem;
+        return edits;
+    }
+    edits.value = value;
+    edits.name = std::move(name.bytes);
+    return edits;
+}
+
+CheatEntry cheatForCandidate(std::uint16_t offset, unsigned width, const CheatEdits& edits) {
+    CheatEntry entry;
+    entry.offset = offset;
+    entry.width = static_cast<std::uint8_t>(width);
+    entry.value = edits.value.value_or(0);
+    entry.locked = 1;
+    entry.name = edits.name.empty() ? defaultCheatName(offset) : edits.name;
+    return entry;
+}
+
+void updateCheat(CheatEntry& entry, const CheatEdits& edits) {
+    entry.value = edits.value.value_or(entry.value);
+    if (!edits.name.empty()) {
+        entry.name = edits.name;
+    }
 }
 
 bool isValidCandidateRow(const CheatSearch& search, std::size_t row) {

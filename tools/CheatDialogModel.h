@@ -54,6 +54,25 @@ std::string defaultCheatName(std::uint16_t offset);
 // can.
 std::optional<TextPair> cheatNameProblem(std::string_view name);
 
+// Characters of the name edit that are read.
+inline constexpr std::size_t kCheatNameChars = 256;
+
+// What Add + Lock and Update read from the value and name edits: the value
+// for the width (readDialogNumber) and the name as UTF-8 (at most 256
+// characters read), or the warning to show.
+struct CheatEdits {
+    std::optional<std::uint32_t> value;  // set when both edits are usable
+    std::string name;                    // UTF-8; may be empty
+    TextPair warning;                    // when `value` is not set
+};
+CheatEdits readCheatEdits(std::u16string_view valueText, std::u16string_view nameText, unsigned width, bool bcd);
+
+// Add + Lock's entry for a candidate: locked, named by the edit or, when
+// that is empty, by defaultCheatName.
+CheatEntry cheatForCandidate(std::uint16_t offset, unsigned width, const CheatEdits& edits);
+// Update: the new value, and the new name unless it is empty.
+void updateCheat(CheatEntry& entry, const CheatEdits& edits);
+
 // True when a row of the candidate list names a candidate.
 bool isValidCandidateRow(const CheatSearch& search, std::size_t row);
 
@@ -101,6 +120,7 @@ inline constexpr TextPair kSearchBoundsCheck{u"搜尋要求未通過 64KB 工作
                                              u"The search request failed the 64 KiB work-RAM bounds check."};
 inline constexpr TextPair kSearchModeChanged{u"搜尋模式或位元寬度已改變，請先按「開始新搜尋」。",
                                              u"The search mode or value width changed. Start a new search first."};
+inline constexpr TextPair kCheatValueOrNameInvalid{u"數值或名稱無效。", u"The value or name is invalid."};
 inline constexpr TextPair kCheatNameHasBreaks{u"金手指名稱不可包含定位字元、換行或 NUL 字元。",
                                               u"The cheat name cannot contain tabs, line breaks or NUL characters."};
 inline constexpr TextPair kCheatNameTooLong{u"金手指名稱過長（最多 1024 位元組的 UTF-8）。",

@@ -152,4 +152,46 @@ TEST(DialogText, NamesTheFileCannotHoldAreRefusedWithAMessage) {
     EXPECT_FALSE(tooLong->traditionalChinese.empty());
 }
 
+TEST(DialogEdits, AddAndUpdateReadTheValueAndNameEdits) {
+    // Add + Lock with an empty name names the cheat by its address; the
+    // value follows the width and the format.
+    CheatEdits edits = readCheatEdits(u" 500 ", u"", 2, false);
+    ASSERT_TRUE(edits.value);
+    CheatEntry added = cheatForCandidate(0x0010, 2, edits);
+    EXPECT_EQ(added, (CheatEntry{0x0010, 2, 500, 1, "FC0010"}));
+    edits = readCheatEdits(u"1234", u"Score \u5206", 2, true);
+    ASSERT_TRUE(edits.value);
+    EXPECT_EQ(cheatForCandidate(0x0010, 2, edits), (CheatEntry{0x0010, 2, 0x1234, 1, "Score \xE5\x88\x86"}));
+
+    // Update keeps the name when the name edit is empty.
+    updateCheat(added, readCheatEdits(u"0x01F4", u"", 2, false));
+    EXPECT_EQ(added, (CheatEntry{0x0010, 2, 0x01F4, 1, "FC0010"}));
+    updateCheat(added, readCheatEdits(u"7", u"Lives", 2, false));
+    EXPECT_EQ(added, (CheatEntry{0x0010, 2, 7, 1, "Lives"}));
+
+    // A value that does not fit, an unpaired surrogate or a name the file
+    // cannot hold gives its warning and no value.
+    struct Case {
+        std::u16string value;
+        std::u16string name;
+        unsigned width;
+        TextPair warning;
+    };
+    const Case cases[] = {
+        {u"256", u"Lives", 1, kCheatValueOrNameInvalid},
+        {u"0x", u"Lives", 2, kCheatValueOrNameInvalid},
+        {u"1", std::u16string(1, char16_t(0xD800)), 2, kCheatValueOrNameInvalid},
+        {u"1", u"a\tb", 2, kCheatNameHasBreaks},
+    };
+    for (const Case& c : cases) {
+        const CheatEdits refused = readCheatEdits(c.value, c.name, c.width, false);
+        EXPECT_FALSE(refused.value) << narrow(c.value);
+        EXPECT_EQ(refused.warning.english, c.warning.english) << narrow(c.value);
+    }
+    // Only the first 256 characters of the name are read.
+    edits = readCheatEdits(u"1", std::u16string(300, u'n'), 1, false);
+    ASSERT_TRUE(edits.value);
+    EXPECT_EQ(edits.name, std::string(kCheatNameChars, 'n'));
+}
+
 }  // namespace

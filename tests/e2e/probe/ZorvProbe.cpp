@@ -8,7 +8,7 @@
 //                           status strip and FPS overlay texts and flags
 //   boxes                   the visible dialogs of Zorv's process: caption,
 //                           text, buttons
-//   press CAPTION-PREFIX ID click button ID of the first box whose caption
+//   press ID CAPTION-PREFIX click button ID of the first box whose caption
 //                           starts with the prefix (any box when "*")
 //   post MSG WPARAM LPARAM  PostMessageW to the main window (numbers may be
 //                           hexadecimal with 0x)
@@ -30,6 +30,19 @@
 //                           the prefix ("main" for the main window) to the
 //                           foreground, for real key presses (xdotool)
 //   quit
+//
+// A control of a dialog: the first visible dialog of Zorv's process whose
+// caption starts with CAPTION-PREFIX, and its control number ID.
+//   control ID CAPTION-PREFIX         the control's text and whether it is
+//                                     enabled
+//   set-text ID CAPTION-PREFIX<TAB>TEXT  WM_SETTEXT on the control
+//   rows ID CAPTION-PREFIX            the rows of a list box or combo box and
+//                                     its selected row (-1 for none)
+//   select ID ROW CAPTION-PREFIX      selects the row of a list box or combo
+//                                     box and tells the dialog, as a click
+//                                     on the row does (LBN_SELCHANGE,
+//                                     CBN_SELCHANGE)
+// (click a button with "press ID CAPTION-PREFIX")
 //
 // Texts are UTF-8; JSON strings escape quotes, backslashes and controls.
 
@@ -232,6 +245,82 @@ void commandPress(const std::string& prefix, int id) {
         return reply("{\"ok\":true,\"caption\":" + json(caption) + "}");
     }
     reply("{\"ok\":false,\"error\":\"no such box\"}");
+}
+
+HWND dialogNamed(const std::string& prefix) {
+    const std::wstring want = wide(prefix);
+    for (HWND box : dialogs()) {
+        if (windowText(box).compare(0, want.size(), want) == 0) return box;
+    }
+    return nullptr;
+}
+
+// The control, or null after answering why not.
+HWND controlOf(const std::string& prefix, int id) {
+    HWND box = dialogNamed(prefix);
+    if (box == nullptr) {
+        reply("{\"ok\":false,\"error\":\"no such dialog\"}");
+        return nullptr;
+    }
+    HWND control = GetDlgItem(box, id);
+    if (control == nullptr) reply("{\"ok\":false,\"error\":\"no such control\"}");
+    return control;
+}
+
+bool isComboBox(HWND control) {
+    const std::wstring cls = className(control);
+    return cls == L"ComboBox" || cls == L"COMBOBOX";
+}
+
+void commandControl(const std::string& prefix, int id) {
+    HWND control = controlOf(prefix, id);
+    if (control == nullptr) return;
+    reply("{\"ok\":true,\"text\":" + json(windowText(control)) +
+          ",\"enabled\":" + (IsWindowEnabled(control) ? "true" : "false") + "}");
+}
+
+void commandSetText(const std::string& prefix, int id, const std::string& text) {
+    HWND control = controlOf(prefix, id);
+    if (control == nullptr) return;
+    const std::wstring value = wide(text);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()), SMTO_ABORTIFHUNG, 2000, &result);
+    reply(result ? "{\"ok\":true}" : "{\"ok\":false,\"error\":\"WM_SETTEXT failed\"}");
+}
+
+void commandRows(const std::string& prefix, int id) {
+    HWND control = controlOf(prefix, id);
+    if (control == nullptr) return;
+    const bool combo = isComboBox(control);
+    const auto ask = [control](UINT message, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(control, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
+        return static_cast<LRESULT>(result);
+    };
+    const LRESULT count = ask(combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    std::ostringstream out;
+    out << "{\"ok\":true,\"selected\":" << ask(combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0) << ",\"rows\":[";
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = ask(combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring row(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+        ask(combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()));
+        row.resize(row.find(L'\0'));
+        out << (i ? "," : "") << json(row);
+    }
+    out << "]}";
+    reply(out.str());
+}
+
+void commandSelect(const std::string& prefix, int id, long long row) {
+    HWND control = controlOf(prefix, id);
+    if (control == nullptr) return;
+    const bool combo = isComboBox(control);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(row), 0, SMTO_ABORTIFHUNG,
+                        2000, &result);
+    const WORD code = combo ? CBN_SELCHANGE : LBN_SELCHANGE;
+    PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+    reply("{\"ok\":true}");
 }
 
 void commandOpenFile(const std::string& path) {
@@ -495,6 +584,33 @@ int main() {
             } else {
                 commandFocus(prefix);
             }
+        } else if (command == "control" || command == "rows") {
+            std::string id, prefix;
+            in >> id;
+            std::getline(in, prefix);
+            if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
+            if (command == "control") {
+                commandControl(prefix, static_cast<int>(number(id)));
+            } else {
+                commandRows(prefix, static_cast<int>(number(id)));
+            }
+        } else if (command == "set-text") {
+            std::string id, rest;
+            in >> id;
+            std::getline(in, rest);
+            if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+            const std::size_t tab = rest.find('\t');
+            if (tab == std::string::npos) {
+                reply("{\"ok\":false,\"error\":\"no tab before the text\"}");
+                continue;
+            }
+            commandSetText(rest.substr(0, tab), static_cast<int>(number(id)), rest.substr(tab + 1));
+        } else if (command == "select") {
+            std::string id, row, prefix;
+            in >> id >> row;
+            std::getline(in, prefix);
+            if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
+            commandSelect(prefix, static_cast<int>(number(id)), number(row));
         } else {
             reply("{\"ok\":false,\"error\":\"unknown command\"}");
         }
