@@ -14,19 +14,21 @@ namespace {
 // were appended belong to their parent from then on.
 bool appendItems(HMENU menu, const std::vector<MenuItem>& items, std::int32_t language) {
     for (const MenuItem& item : items) {
-        const wchar_t* text = asWide(selectUiText(language, item.traditionalChinese.c_str(), item.english.c_str()));
+        // A copy: a Simplified Chinese text lives in a ring of buffers that
+        // the submenu's own texts would overwrite.
+        const std::wstring text = asWide(selectUiText(language, item.traditionalChinese.c_str(), item.english.c_str()));
         switch (item.kind) {
             case MenuItem::Kind::Separator:
                 if (!AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)) return false;
                 break;
             case MenuItem::Kind::Command:
-                if (!AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), text)) return false;
+                if (!AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), text.c_str())) return false;
                 break;
             case MenuItem::Kind::Popup: {
                 HMENU popup = CreatePopupMenu();
                 if (popup == nullptr) return false;
                 if (!appendItems(popup, item.children, language) ||
-                    !AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), text)) {
+                    !AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), text.c_str())) {
                     DestroyMenu(popup);
                     return false;
                 }

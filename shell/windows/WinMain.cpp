@@ -42,7 +42,9 @@ void failStartup(HWND owner, const wchar_t* text, const wchar_t* caption) {
 // The window classes, the main window and its children, in start-up order.
 // Returns the main window or throws StartupFailed.
 void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
-    const wchar_t* startupCaption = uiText(app, L"Zorv - 啟動錯誤", L"Zorv - startup error");
+    // Copies: a selected text may live in a ring of buffers that later
+    // selections (the whole menu, for one) reuse.
+    const std::wstring startupCaption = uiText(app, L"Zorv - 啟動錯誤", L"Zorv - startup error");
 
     // Step 12: the font of the strip, the overlays and the GDI text.
     app.font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -63,7 +65,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     main.lpszClassName = L"Zorv.main.window";
     if (RegisterClassExW(&main) == 0) {
         failStartup(nullptr, uiText(app, L"無法註冊 Zorv 視窗類別。", L"The Zorv window class could not be registered."),
-                    startupCaption);
+                    startupCaption.c_str());
     }
     WNDCLASSEXW fps{};
     fps.cbSize = sizeof(fps);
@@ -73,7 +75,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     fps.lpszClassName = L"Zorv.fps.overlay";
     if (RegisterClassExW(&fps) == 0) {
         failStartup(nullptr, uiText(app, L"無法建立 FPS 顯示元件。", L"The FPS display component could not be created."),
-                    startupCaption);
+                    startupCaption.c_str());
     }
     WNDCLASSEXW overlay{};
     overlay.cbSize = sizeof(overlay);
@@ -83,16 +85,16 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     overlay.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     overlay.hbrBackground = GetSysColorBrush(COLOR_MENU);
     overlay.lpszClassName = L"Zorv.fullscreen.menu.overlay";
-    const wchar_t* overlayText =
+    const std::wstring overlayText =
         uiText(app, L"無法建立全螢幕選單覆蓋層。", L"The fullscreen menu overlay could not be created.");
-    if (RegisterClassExW(&overlay) == 0) failStartup(nullptr, overlayText, startupCaption);
+    if (RegisterClassExW(&overlay) == 0) failStartup(nullptr, overlayText.c_str(), startupCaption.c_str());
 
     // Step 14: the menu bar.
     app.menu = buildMainMenu(app.settings.language, app.settings.cheat);
     if (app.menu == nullptr) {
         failStartup(nullptr,
                     uiText(app, L"無法建立 Zorv 應用程式選單。", L"The Zorv application menu could not be created."),
-                    startupCaption);
+                    startupCaption.c_str());
     }
 
     // Step 15: the main window, in windowed style; fullscreen comes after
@@ -106,14 +108,14 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
         DestroyMenu(app.menu);
         app.menu = nullptr;
         failStartup(nullptr, uiText(app, L"無法建立 Zorv 視窗。", L"The Zorv window could not be created."),
-                    startupCaption);
+                    startupCaption.c_str());
     }
 
     // Step 16: the menu overlay, owned by the main window.
     app.menuOverlay = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Zorv.fullscreen.menu.overlay", L"",
                                       WS_POPUP, 0, 0, 1, 1, app.mainWindow, nullptr, instance, &app);
     if (app.menuOverlay == nullptr) {
-        MessageBoxW(app.mainWindow, overlayText, startupCaption, MB_OK | MB_ICONERROR);
+        MessageBoxW(app.mainWindow, overlayText.c_str(), startupCaption.c_str(), MB_OK | MB_ICONERROR);
         // The destroy handling writes the configuration: it must keep the
         // stored fullscreen choice.
         app.settings.fullscreen = heldFullscreen;

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from zorv_e2e import GOLDEN_INI, ZorvTestCase, ini_values, install_test_bios, with_bios_and
+from zorv_e2e import GOLDEN_INI, ZorvTestCase, ini_values, install_test_bios, with_bios_and, write_file
 
 
 class ConfigurationTest(ZorvTestCase):
@@ -100,10 +100,9 @@ class LanguageTest(ZorvTestCase):
                 run.wait_main()
                 run.wait_until(lambda s: s["enabled"] and s["client"][2:] == [640, 480], what="the window")
                 if language == "zh-CN":
-                    # Converted from the Traditional Chinese texts; Wine's
-                    # conversion returns them unchanged.
-                    expected = [run.menu_is(MENUS["zh-TW"]) and "same"]
-                    self.assertEqual(expected, ["same"])
+                    # Converted from the Traditional Chinese texts by the
+                    # system, as the probe converts them too.
+                    self.assertTrue(run.menu_is(MENUS["zh-TW"], simplified=True))
                 else:
                     self.assertTrue(run.menu_is(MENUS[language]), language)
                     self.assertFalse(run.menu_is(MENUS["en" if language != "en" else "fr"]))

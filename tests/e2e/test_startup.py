@@ -43,7 +43,9 @@ class StartupTest(ZorvTestCase):
         run = self.start(setup=install_test_bios)
         run.wait_main()
         run.post(WM_QUIT, 7, 0)
-        self.assertEqual(run.wait_exit(), 0)
+        # The window closes as if asked to, and the quit message's code is
+        # the process's exit code.
+        self.assertEqual(run.wait_exit(), 7)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from zorv_e2e import (GDI_EXE, IDCANCEL, WM_APP, WM_KEYDOWN, WM_SYSKEYDOWN, WS_CLIPCHILDREN, WS_POPUP, ZorvTestCase,
+from zorv_e2e import (GDI_EXE, IDCANCEL, WM_APP, WM_KEYDOWN, WM_SYSKEYDOWN, WS_CLIPCHILDREN, WS_POPUP, WS_VISIBLE,
+                      ZorvTestCase,
                       copy_image, game_id, ini_values, install_test_bios, key_lparam, write_file)
 
 VK_RETURN = 0x0D
@@ -53,8 +54,8 @@ class SettingsCommandTest(ZorvTestCase):
             values = ini_values(ini)
             for key, value in expected.items():
                 self.assertEqual(values[key], value, "after command %d" % command)
-        state = run.state()
-        self.assertIn("CRT Full brightness: 200%", state["status"])
+            if command == 1149:
+                self.assertIn("CRT Full brightness: 200%", run.state()["status"])
         # Cheat commands do nothing while cheats are off.
         before = self.read(ini)
         run.command(1161)
@@ -77,7 +78,8 @@ class FullscreenTest(ZorvTestCase):
     def test_fullscreen_covers_the_screen_and_comes_back_exactly(self):
         run = self.start(setup=bios_and())
         run.wait_main()
-        before = run.wait_until(lambda s: s["enabled"] and s["client"][2:] == [640, 480], what="the window")
+        before = run.wait_until(lambda s: s["enabled"] and s["style"] & WS_VISIBLE and s["client"][2:] == [640, 480],
+                                what="the window")
         run.command(1110)
         full = run.wait_until(lambda s: s["window"] == s["screen"], what="fullscreen")
         self.assertTrue(full["style"] & WS_POPUP)
@@ -98,7 +100,8 @@ class FullscreenTest(ZorvTestCase):
     def test_alt_enter_held_down_toggles_once(self):
         run = self.start(setup=bios_and())
         run.wait_main()
-        before = run.wait_until(lambda s: s["enabled"], what="the window")
+        before = run.wait_until(lambda s: s["enabled"] and s["style"] & WS_VISIBLE and s["client"][2:] == [640, 480],
+                                what="the window")
         run.send(WM_SYSKEYDOWN, VK_RETURN, key_lparam(scan=0x1C, context=True))
         for _ in range(5):
             run.send(WM_SYSKEYDOWN, VK_RETURN, key_lparam(scan=0x1C, context=True, previous=True))
@@ -136,6 +139,12 @@ class CloseTest(ZorvTestCase):
                 break
             except OSError:
                 time.sleep(0.05)
+        # The SRAM changes only when the game changes it: a press of A adds
+        # to the score, so the save is due again and cannot be written.
+        run.send(WM_KEYDOWN, 0x5A, key_lparam(scan=0x2C))
+        time.sleep(0.3)
+        run.send(0x0101, 0x5A, key_lparam(scan=0x2C, previous=True, transition=True))
+        time.sleep(0.3)
         run.post(0x0010)  # WM_CLOSE
         box = run.wait_box("Zorv - Not closed")
         self.assertIn("The cartridge save has not been written safely.", box["text"])

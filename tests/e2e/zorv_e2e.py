@@ -33,6 +33,7 @@ IDRETRY = 4
 WS_POPUP = 0x80000000
 WS_CAPTION = 0x00C00000
 WS_CLIPCHILDREN = 0x02000000
+WS_VISIBLE = 0x10000000
 
 
 def env_path(name):
@@ -270,9 +271,12 @@ class ZorvRun:
             self.post(WM_CLOSE)
         return self.wait_exit(seconds)
 
-    def menu_is(self, items):
-        """Whether the menu bar shows exactly these top-level items."""
-        answer = self.probe.ask("menu-compare " + "|".join(items))
+    def menu_is(self, items, simplified=False):
+        """Whether the menu bar shows exactly these top-level items (with
+        `simplified`, these texts converted to Simplified Chinese by the
+        system)."""
+        command = "menu-compare-simplified " if simplified else "menu-compare "
+        answer = self.probe.ask(command + "|".join(items))
         self.test.assertTrue(answer["ok"], answer)
         return answer["same"]
 

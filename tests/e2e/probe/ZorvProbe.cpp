@@ -17,6 +17,8 @@
 //                           Open
 //   menu                    the menu bar's top-level item texts (only where
 //                           the system lets one process read another's menu)
+//   menu-compare-simplified A|B|...  the same with the items converted to
+//                           Simplified Chinese by the system (as Zorv does)
 //   menu-compare A|B|...    draws a window of the main window's size and
 //                           style with a menu bar of these items and compares
 //                           its menu bar, pixel by pixel, with the main
@@ -72,6 +74,13 @@ std::wstring wide(const std::string& text) {
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
+}
+
+// The caption of a top-level window (kept by the system for every process).
+std::wstring captionOf(HWND window) {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(window, buffer, 1024);
+    return buffer;
 }
 
 std::string json(const std::wstring& text) {
@@ -177,7 +186,7 @@ void commandState() {
     GetClientRect(w, &client);
     GetWindowRect(w, &window);
     std::ostringstream out;
-    out << "{\"ok\":true,\"title\":" << json(windowText(w)) << ",\"client\":" << rectJson(client)
+    out << "{\"ok\":true,\"title\":" << json(captionOf(w)) << ",\"client\":" << rectJson(client)
         << ",\"window\":" << rectJson(window) << ",\"style\":" << static_cast<unsigned long long>(GetWindowLongPtrW(w, GWL_STYLE))
         << ",\"exstyle\":" << static_cast<unsigned long long>(GetWindowLongPtrW(w, GWL_EXSTYLE))
         << ",\"enabled\":" << (IsWindowEnabled(w) ? "true" : "false");
@@ -228,7 +237,7 @@ void commandBoxes() {
                 buttons << "[" << GetDlgCtrlID(child) << "," << json(windowText(child)) << "]";
             }
         }
-        out << "{\"caption\":" << json(windowText(box)) << ",\"text\":" << json(text) << ",\"buttons\":["
+        out << "{\"caption\":" << json(captionOf(box)) << ",\"text\":" << json(text) << ",\"buttons\":["
             << buttons.str() << "]}";
     }
     out << "]}";
@@ -238,7 +247,7 @@ void commandBoxes() {
 void commandPress(const std::string& prefix, int id) {
     const std::wstring want = wide(prefix);
     for (HWND box : dialogs()) {
-        const std::wstring caption = windowText(box);
+        const std::wstring caption = captionOf(box);
         if (prefix != "*" && caption.compare(0, want.size(), want) != 0) continue;
         HWND button = GetDlgItem(box, id);
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -250,7 +259,7 @@ void commandPress(const std::string& prefix, int id) {
 HWND dialogNamed(const std::string& prefix) {
     const std::wstring want = wide(prefix);
     for (HWND box : dialogs()) {
-        if (windowText(box).compare(0, want.size(), want) == 0) return box;
+        if (captionOf(box).compare(0, want.size(), want) == 0) return box;
     }
     return nullptr;
 }
@@ -337,7 +346,7 @@ void commandOpenFile(const std::string& path) {
         const std::wstring name = wide(path);
         SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-        return reply("{\"ok\":true,\"caption\":" + json(windowText(box)) + "}");
+        return reply("{\"ok\":true,\"caption\":" + json(captionOf(box)) + "}");
     }
     reply("{\"ok\":false,\"error\":\"no file dialog\"}");
 }
@@ -366,7 +375,7 @@ void commandWindows() {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         if (owner != pid) continue;
-        out << (first ? "" : ",") << "{\"class\":" << json(className(w)) << ",\"title\":" << json(windowText(w))
+        out << (first ? "" : ",") << "{\"class\":" << json(className(w)) << ",\"title\":" << json(captionOf(w))
             << ",\"visible\":" << (IsWindowVisible(w) ? "true" : "false") << "}";
         first = false;
     }
@@ -413,7 +422,7 @@ LRESULT CALLBACK referenceProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void commandMenuCompare(const std::string& items) {
+void commandMenuCompare(const std::string& items, bool simplified) {
     HWND zorv = mainWindow();
     if (zorv == nullptr) return reply("{\"ok\":false,\"error\":\"no main window\"}");
     static bool registered = false;
@@ -431,7 +440,14 @@ void commandMenuCompare(const std::string& items) {
     while (start <= items.size()) {
         std::size_t end = items.find('|', start);
         if (end == std::string::npos) end = items.size();
-        const std::wstring text = wide(items.substr(start, end - start));
+        std::wstring text = wide(items.substr(start, end - start));
+        if (simplified) {
+            wchar_t converted[512] = {};
+            if (LCMapStringEx(L"zh-Hans", LCMAP_SIMPLIFIED_CHINESE, text.c_str(), -1, converted, 512, nullptr, nullptr,
+                              0) > 0) {
+                text = converted;
+            }
+        }
         AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), text.c_str());
         start = end + 1;
     }
@@ -473,7 +489,7 @@ void commandMenuCompare(const std::string& items) {
 HWND boxWithCaption(const std::string& prefix) {
     const std::wstring want = wide(prefix);
     for (HWND box : dialogs()) {
-        const std::wstring caption = windowText(box);
+        const std::wstring caption = captionOf(box);
         if (prefix == "*" || caption.compare(0, want.size(), want) == 0) return box;
     }
     return nullptr;
@@ -483,7 +499,7 @@ void commandControls(const std::string& prefix) {
     HWND box = boxWithCaption(prefix);
     if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
     std::ostringstream out;
-    out << "{\"ok\":true,\"caption\":" << json(windowText(box)) << ",\"controls\":[";
+    out << "{\"ok\":true,\"caption\":" << json(captionOf(box)) << ",\"controls\":[";
     bool first = true;
     for (HWND child : children(box)) {
         if (GetParent(child) != box) continue;
@@ -566,11 +582,11 @@ int main() {
             std::getline(in, path);
             if (!path.empty() && path.front() == ' ') path.erase(0, 1);
             commandOpenFile(path);
-        } else if (command == "menu-compare") {
+        } else if (command == "menu-compare" || command == "menu-compare-simplified") {
             std::string items;
             std::getline(in, items);
             if (!items.empty() && items.front() == ' ') items.erase(0, 1);
-            commandMenuCompare(items);
+            commandMenuCompare(items, command == "menu-compare-simplified");
         } else if (command == "menu") {
             commandMenu();
         } else if (command == "windows") {
