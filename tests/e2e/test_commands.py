@@ -297,8 +297,6 @@ class RecordingStopsTest(CommandsTestCase):
         self.key(run, VK_F9)
         state = run.wait_until(lambda s: s.get("status", "").startswith(("Recording fast AVI", "Could not start AVI")),
                                what="the recording to start")
-        if "not available in this build" in state["status"]:
-            self.skipTest("this build has no AVI recorder")
         self.assertTrue(state["status"].startswith("Recording fast AVI"), state["status"])
         run.wait_until(lambda s: s["title"] == "Zorv 0.0.8b  [REC]", what="the recording mark")
         time.sleep(1.0)
