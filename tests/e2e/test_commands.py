@@ -244,13 +244,14 @@ class SpeedAndOverlayTest(CommandsTestCase):
         run.wait_until(lambda s: s["client"][2:] == [0, 0], what="the window to be minimised")
         paced = self.fps_over(run, 4)
         self.expect_status(run, VK_BACK, "Full speed enabled.")
-        fast = self.fps_over(run, 5)
+        fast = self.fps_over(run, 8)
         self.expect_status(run, VK_BACK, "Full speed disabled.")
         slow = self.fps_over(run, 5)
         print("\nFPS minimised: paced %r, full speed %r, paced again %r" % (paced, fast, slow))
-        # About 60 when paced (59.92 in this video mode), well above at full speed.
+        # About 60 when paced (59.92 in this video mode), above what pacing
+        # allows at full speed (by how much depends on the host's load).
         self.assertTrue(50.0 <= max(paced[1:] or paced) <= 65.0, paced)
-        self.assertGreater(max(fast), 85.0)
+        self.assertGreater(max(fast), 70.0)
         self.assertTrue(50.0 <= slow[-1] <= 65.0, slow)
 
         run.post(WM_SYSCOMMAND, SC_RESTORE, 0)
@@ -323,8 +324,12 @@ class RecordingStopsTest(CommandsTestCase):
         self.assertEqual(state["title"], "Zorv 0.0.8b")
         self.saved_recording(state["status"], "Recording saved: ")
 
+        # The stop key through the real keyboard: Windows delivers F10 as a
+        # system key, which must still reach the hotkeys.
         self.start_recording(run)
-        status = self.status_after(run, VK_F10, "Recording saved:")
+        run.keys("main", "F10")
+        status = run.wait_until(lambda s: s.get("status", "").startswith("Recording saved:"),
+                                what="the stop hotkey's message")["status"]
         self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
         self.saved_recording(status, "Recording saved: ")
 

@@ -39,6 +39,9 @@ WS_VISIBLE = 0x10000000
 def env_path(name):
     value = os.environ.get(name)
     if not value:
+        if os.environ.get("ZORV_EXE"):
+            # Under ctest a missing display is a broken run, not a pass.
+            raise RuntimeError(name + " is not set (scripts/test sets it)")
         raise unittest.SkipTest(name + " is not set (run through ctest)")
     return value
 
