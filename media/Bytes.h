@@ -44,12 +44,23 @@ void appendHex(std::basic_string<Char>& text, const std::uint8_t* bytes, std::si
     }
 }
 
+// A number in hexadecimal, most significant digit first, with zeros in
+// front up to `minDigits` digits; lower-case unless `upper`.
+template <class Char>
+void appendHexNumber(std::basic_string<Char>& text, std::uint64_t value, unsigned minDigits, bool upper = false) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    unsigned count = 1;
+    while (count < 16 && (value >> (4 * count)) != 0) ++count;
+    if (count < minDigits) count = minDigits;
+    for (unsigned i = count; i-- > 0;) {
+        text.push_back(static_cast<Char>(i < 16 ? digits[(value >> (4 * i)) & 0xF] : '0'));
+    }
+}
+
 // A 64-bit number as 16 lower-case hexadecimal digits.
 inline std::string hex64(std::uint64_t value) {
-    std::uint8_t bytes[8];
-    for (unsigned i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
     std::string text;
-    appendHex(text, bytes, 8);
+    appendHexNumber(text, value, 16);
     return text;
 }
 

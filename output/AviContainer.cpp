@@ -1,5 +1,7 @@
 #include "output/AviContainer.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -21,22 +23,14 @@ constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 constexpr wchar_t kInvalidWrite[] = L"The AVI write request is invalid or too large.";
 constexpr wchar_t kHeaderSizeInvalid[] = L"The AVI header size is invalid.";
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+void put16(std::vector<std::uint8_t>& out, std::uint32_t value) { state::appendLittleEndian(out, value, 2); }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    put16(out, value & 0xFFFFu);
-    put16(out, value >> 16);
-}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) { state::appendLittleEndian(out, value, 4); }
 
 void fourcc(std::vector<std::uint8_t>& out, const char (&text)[5]) { put32(out, aviFourcc(text)); }
 
 void set32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint64_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    state::storeLittleEndian(out.data() + offset, value, 4);
 }
 
 // Opens a LIST and returns the offset of its size field.

@@ -1,5 +1,7 @@
 #include "output/OutputNames.h"
 
+#include "media/Bytes.h"
+
 namespace qira::output {
 namespace {
 
@@ -15,12 +17,6 @@ void appendDecimal(std::wstring& text, std::uint64_t value, int minimumDigits) {
     }
     while (count > 0) {
         text += digits[--count];
-    }
-}
-
-void appendHex(std::wstring& text, std::uint64_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i) {
-        text += L"0123456789ABCDEF"[(value >> (4 * i)) & 0xF];
     }
 }
 
@@ -84,11 +80,11 @@ std::wstring formatGuidHex(std::uint32_t data1, std::uint16_t data2, std::uint16
                            const std::uint8_t (&data4)[8]) {
     std::wstring text;
     text.reserve(32);
-    appendHex(text, data1, 8);
-    appendHex(text, data2, 4);
-    appendHex(text, data3, 4);
+    state::appendHexNumber(text, data1, 8, true);
+    state::appendHexNumber(text, data2, 4, true);
+    state::appendHexNumber(text, data3, 4, true);
     for (const std::uint8_t byte : data4) {
-        appendHex(text, byte, 2);
+        state::appendHexNumber(text, byte, 2, true);
     }
     return text;
 }
@@ -128,7 +124,7 @@ std::wstring recordingTemporaryName(std::wstring_view guidHex, std::wstring_view
 std::wstring formatHresultError(std::wstring_view step, std::uint32_t hresult) {
     std::wstring text(step);
     text += L" failed (0x";
-    appendHex(text, hresult, 8);
+    state::appendHexNumber(text, hresult, 8, true);
     text += L").";
     return text;
 }

@@ -1,5 +1,7 @@
 #include "output/PresenterLayout.h"
 
+#include "media/Bytes.h"
+
 #include <bit>
 
 namespace qira::output {
@@ -72,13 +74,9 @@ PresenterConstants packPresenterConstants(const CaptureAperture& aperture, const
 std::wstring formatPresenterFailure(std::wstring_view step, std::int32_t hresult) {
     // The message buffer holds 192 characters with its terminator.
     constexpr std::size_t kCapacity = 191;
-    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
     std::wstring text(step);
     text += L" failed (HRESULT 0x";
-    const auto value = static_cast<std::uint32_t>(hresult);
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        text += kHex[(value >> shift) & 0xF];
-    }
+    state::appendHexNumber(text, static_cast<std::uint32_t>(hresult), 8, true);
     text += L").";
     if (text.size() > kCapacity) {
         return L"D3D11/DXGI operation failed.";

@@ -1,5 +1,7 @@
 #include "shell/FrameOutput.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -20,15 +22,10 @@ std::string decimalLine(const char* key, std::uint64_t value) {
 }
 
 // Lower-case hexadecimal with at least `digits` digits.
-std::string hexLine(const char* key, std::uint64_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    do {
-        hex.insert(hex.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    if (static_cast<int>(hex.size()) < digits) hex.insert(0, static_cast<std::size_t>(digits) - hex.size(), '0');
-    return std::string(key) + "=0x" + hex + "\r\n";
+std::string hexLine(const char* key, std::uint64_t value, unsigned digits) {
+    std::string line = std::string(key) + "=0x";
+    state::appendHexNumber(line, value, digits);
+    return line + "\r\n";
 }
 
 // old + (new - old) / 2 when the 16-bit difference is +2 or -2.

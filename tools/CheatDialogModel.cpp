@@ -1,5 +1,7 @@
 #include "tools/CheatDialogModel.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 
 #include "shell/TextEncoding.h"
@@ -56,16 +58,8 @@ std::optional<std::uint32_t> readDialogNumber(std::u16string_view text, unsigned
 }
 
 std::u16string formatHexUpper(std::uint32_t value, unsigned digits) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     std::u16string text;
-    do {
-        text.push_back(kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    if (text.size() < digits) {
-        text.append(digits - text.size(), u'0');
-    }
-    std::reverse(text.begin(), text.end());
+    state::appendHexNumber(text, value, digits, true);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/CheatFile.h"
 
+#include "media/Bytes.h"
+
 #include <algorithm>
 #include <array>
 
@@ -55,13 +57,6 @@ std::optional<CheatEntry> parseRecord(std::string_view line) {
         return std::nullopt;
     }
     return entry;
-}
-
-void appendHex(std::string& out, std::uint32_t value, unsigned digits) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (unsigned i = digits; i-- > 0;) {
-        out.push_back(kDigits[(value >> (4 * i)) & 0xF]);
-    }
 }
 
 }  // namespace
@@ -126,11 +121,11 @@ CheatText formatCheatText(const std::vector<CheatEntry>& entries) {
             result.message = L"A cheat entry is invalid.";
             return result;
         }
-        appendHex(text, kWorkRamBase + entry.offset, 6);
+        state::appendHexNumber(text, kWorkRamBase + entry.offset, 6);
         text.push_back('\t');
         text.push_back(static_cast<char>('0' + entry.width));
         text.push_back('\t');
-        appendHex(text, entry.value, 2u * entry.width);
+        state::appendHexNumber(text, entry.value, 2u * entry.width);
         text.push_back('\t');
         text.push_back(entry.locked == 1 ? '1' : '0');
         text.push_back('\t');

@@ -308,18 +308,31 @@ bool loadMedia(const Options& options, tools::NativeMediaHost& host, state::Bios
     return true;
 }
 
+// The 68000 map's own bus fault codes; the others come from the chip the
+// access reached (sound window, video registers, DMA channels).
+const char* busFaultName(std::uint8_t code) {
+    switch (code) {
+    case 0: return "none";
+    case hardware::kBusFaultAddressRange: return "address outside the 24-bit space";
+    case hardware::kBusFaultOddWord: return "word access at an odd address";
+    case hardware::kBusFaultNoCartridge: return "cartridge space without a cartridge";
+    case hardware::kBusFaultUnsupported: return "sound side not attached or not ready";
+    default: return "from the chip the access reached";
+    }
+}
+
 // The fault record in the key=value lines of the automatic fault report,
 // the codes with their names, on standard error.
 void printFault(const session::StepResult& r) {
     static constexpr const char* kCpuFaults[] = {"none", "not at an instruction boundary", "bus access",
                                                  "other abort"};
     std::fprintf(stderr,
-                 "session_fault=%u (%s)\ncpu_fault=%u (%s)\nbus_fault=%u\nsync_detail=%u\nvideo_fault=%u\n"
+                 "session_fault=%u (%s)\ncpu_fault=%u (%s)\nbus_fault=%u (%s)\nsync_detail=%u\nvideo_fault=%u\n"
                  "io_timer_fault=%u\nsound_bus_fault=%u\num6619_fault=%u\naudio_fault=%u\n"
                  "pc=0x%06x\nopcode=0x%04x\nfault_address=0x%08x\nfault_access=%s\nfault_width=%u\n"
                  "master_tick=%llu\nsound_cpu_cycle=%llu\n",
                  r.sessionFault, session::sessionFaultName(r.sessionFault), r.cpuFault,
-                 r.cpuFault < 4 ? kCpuFaults[r.cpuFault] : "unknown", r.busFault, r.syncDetail, r.videoFault,
+                 r.cpuFault < 4 ? kCpuFaults[r.cpuFault] : "unknown", r.busFault, busFaultName(r.busFault), r.syncDetail, r.videoFault,
                  r.ioTimerFault, r.soundBusFault, r.um6619Fault, r.audioFault, r.pc, r.opcode, r.faultAddress,
                  r.faultIsWrite == 1 ? "write" : "read", r.faultWidth, static_cast<unsigned long long>(r.masterTick),
                  static_cast<unsigned long long>(r.soundCpuCycle));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "images/demo/DemoLayout.h"
+#include "media/Bytes.h"
 
 namespace qira::test {
 namespace {
@@ -60,9 +61,8 @@ void tap(session::MachineSession& machine, std::uint16_t pad1, std::uint16_t pad
 }
 
 std::string hex4(std::uint16_t value) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string text;
-    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(digits[(value >> shift) & 15]);
+    qira::state::appendHexNumber(text, value, 4, true);
     return text;
 }
 

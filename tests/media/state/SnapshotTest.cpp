@@ -186,9 +186,11 @@ TEST(Snapshot, RestoredRunMatchesTheUninterruptedRun) {
 
 // The same at many boundaries inside frames, not one frame start: a state
 // taken at any of them and restored into a machine that ran elsewhere runs
-// on to exactly the machine of the run that was never interrupted (its
-// whole state, frames and queued sound included, byte for byte). The states
-// are taken outside the look-back window, as above.
+// on to exactly the machine of the run that was never interrupted: every
+// frame and its sound from the restore on (the frame it was taken in
+// included, whose first lines were drawn before the save), and at the end
+// its whole state byte for byte. The states are taken outside the
+// look-back window, as above.
 TEST(Snapshot, RestoresAtManyMidFrameBoundariesMatchTheUninterruptedRun) {
     constexpr std::uint64_t kEvery = 7'919;  // instructions apart: the states fall anywhere in their frames
     constexpr std::size_t kStates = 12;
@@ -196,22 +198,25 @@ TEST(Snapshot, RestoresAtManyMidFrameBoundariesMatchTheUninterruptedRun) {
     auto uninterrupted = bootBusySession();
     ASSERT_TRUE(uninterrupted);
     std::vector<std::vector<std::uint8_t>> states;
-    std::vector<std::uint64_t> phases;  // the master tick into the frame of each state
+    std::vector<int> stateFrames;         // the frame each state was taken in
+    std::vector<std::uint64_t> phases;    // the master tick into that frame
+    std::vector<test::RunHashes> frames;  // each frame's picture and sound
     std::uint64_t boundary = 0;
     std::uint64_t frameStart = 0;
     for (int frame = 0; frame < kLastFrame; ++frame) {
         frameStart = uninterrupted->masterTick();
-        ASSERT_TRUE(runFrame(*uninterrupted, nullptr, [&] {
+        frames.emplace_back();
+        ASSERT_TRUE(runFrame(*uninterrupted, &frames.back(), [&] {
             ++boundary;
             if (frame < 2 || boundary % kEvery != 0 || states.size() == kStates) return;
             if ((uninterrupted->soundBus.irqStatus() & 0x20) != 0) return;
             states.push_back(capturePayload(*uninterrupted));
+            stateFrames.push_back(frame);
             phases.push_back(uninterrupted->masterTick() - frameStart);
         }));
     }
     ASSERT_EQ(states.size(), kStates);
     const std::vector<std::uint8_t> end = capturePayload(*uninterrupted);
-    const std::uint64_t lastFrame = uninterrupted->videoTiming.displayStartCount;
 
     auto restored = busyAfter(1);
     ASSERT_TRUE(restored);
@@ -219,7 +224,12 @@ TEST(Snapshot, RestoresAtManyMidFrameBoundariesMatchTheUninterruptedRun) {
         const DecodedRuntimeState decoded = decodeRuntimeStatePayload(states[i].data(), states[i].size());
         ASSERT_EQ(decoded.code, 0);
         ASSERT_EQ(restoreSnapshot(*restored, *decoded.snapshot), kRestored) << "state " << i;
-        while (restored->videoTiming.displayStartCount != lastFrame) ASSERT_TRUE(runFrame(*restored));
+        for (int frame = stateFrames[i]; frame < kLastFrame; ++frame) {
+            test::RunHashes hashes;
+            ASSERT_TRUE(runFrame(*restored, &hashes));
+            EXPECT_EQ(hashes, frames[frame]) << "state " << i << ", taken " << phases[i]
+                                             << " ticks into frame " << stateFrames[i] << ": frame " << frame;
+        }
         EXPECT_TRUE(capturePayload(*restored) == end)
             << "state " << i << ", taken " << phases[i] << " ticks into its frame";
     }
