@@ -763,19 +763,21 @@ std::optional<W65C02BoundaryRecord> W65C02Core::exportBoundaryRecord() const {
 }
 
 bool W65C02Core::exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const {
-    if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || !atInstructionBoundary()) {
-        out.reset();
-        return false;
-    }
-    W65C02BoundaryRecord& r = out.emplace();
-    storeCommon(r);
-    r.lastOperation = lastOperation_;
-    r.reserved = reserved_;
-    if (!isBoundaryRecord(r)) {
+    if (!exportBoundaryRecord(out.emplace())) {
         out.reset();
         return false;
     }
     return true;
+}
+
+bool W65C02Core::exportBoundaryRecord(W65C02BoundaryRecord& r) const {
+    if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || !atInstructionBoundary()) {
+        return false;
+    }
+    storeCommon(r);
+    r.lastOperation = lastOperation_;
+    r.reserved = reserved_;
+    return isBoundaryRecord(r);
 }
 
 bool W65C02Core::applyBoundaryRecord(const W65C02BoundaryRecord& r) {

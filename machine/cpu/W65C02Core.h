@@ -264,6 +264,8 @@ public:
     std::optional<W65C02BoundaryRecord> exportBoundaryRecord() const;
     // The same record written straight into `out` (emptied on a refusal).
     bool exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const;
+    // The same into a plain record (its contents unspecified on a refusal).
+    bool exportBoundaryRecord(W65C02BoundaryRecord& out) const;
     bool importBoundaryRecord(const W65C02BoundaryRecord& record);
     bool applyBoundaryRecord(const W65C02BoundaryRecord& record);
 

@@ -279,9 +279,7 @@ TEST(Scheduler, OneLargeRequestEqualsManySmallWithTheSoundProcessorBusy) {
     EXPECT_TRUE(one->um6619.captureState() == many->um6619.captureState());
     EXPECT_TRUE(one->audio.captureState() == many->audio.captureState());
     EXPECT_TRUE(one->bus.soundRam == many->bus.soundRam);
-    EXPECT_TRUE(one->checkpointA == many->checkpointA);
-    EXPECT_TRUE(one->checkpointB == many->checkpointB);
-    EXPECT_TRUE(one->savedOperation == many->savedOperation);
+    EXPECT_TRUE(one->checkpoints == many->checkpoints);
     EXPECT_EQ(one->lastSoundEdge, many->lastSoundEdge);
     const std::vector<std::int16_t> audio = drain(*one);
     EXPECT_GT(audio.size(), 2u * 1'500);
@@ -360,7 +358,7 @@ TEST_P(HostInterruptLookBack, TakesTheInterruptFromTheInstructionJustBegun) {
     bool armed = false;
     for (int i = 0; i < 20'000 && !armed; ++i) {
         ASSERT_EQ(driver.run(1).abort, 0);
-        const auto& checkpoint = c.cyclesIntoInstruction == 1 ? machine->checkpointA : machine->checkpointB;
+        const auto* checkpoint = c.cyclesIntoInstruction == 1 ? machine->checkpoints.a() : machine->checkpoints.b();
         if (i < 200 || !checkpoint || checkpoint->opcodeAddress != c.loop || !machine->lastSoundEdge ||
             machine->w65c02->cycleCount() != checkpoint->cycleCount + c.cyclesIntoInstruction) {
             continue;
