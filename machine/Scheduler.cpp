@@ -144,7 +144,7 @@ bool MachineSession::updateSoundRunState() {
         nextSoundEdgeValid = true;
         soundEdgePhase = next.phase;
     }
-    return lookBackForHostInterrupt(irqLineBefore);
+    return !irqLineBefore || lookBackForHostInterrupt(irqLineBefore);
 }
 
 // When the 68000 raised the host interrupt while the 65C02 had just begun an

@@ -72,15 +72,6 @@ void buildW65C02MicroOpTable(W65C02Core& core) {
 
 void W65C02Core::reinitialize() { buildW65C02MicroOpTable(*this); }
 
-int W65C02Core::run() {
-    if (!isRunning()) {
-        return 0;
-    }
-    const std::uint64_t before = cycleCount_;
-    cycle();
-    return static_cast<int>(cycleCount_ - before);
-}
-
 std::uint8_t W65C02Core::access(std::uint8_t type, std::uint16_t address, std::uint8_t value) {
     // Interrupt input pipeline: the request seen at an instruction's end was
     // latched one access earlier.

@@ -241,7 +241,12 @@ public:
 
     // Performs one bus cycle; answers the cycles performed (0 when the core
     // is not running).
-    int run();
+    int run() {
+        if (!isRunning()) return 0;
+        const std::uint64_t before = cycleCount_;
+        cycle();
+        return static_cast<int>(cycleCount_ - before);
+    }
 
     // Starts the reset program at once, dropping every pending request.
     void resetNow();
