@@ -70,7 +70,9 @@ void MachineSession::updateSoundIrqStatus() {
 
 // ---- One synchronisation -------------------------------------------------
 
-cpu::SyncAnswer MachineSession::onCpuSync(const cpu::SyncRequest& request) {
+// Every step of a synchronisation is compiled into this one call, the
+// 68000's most frequent.
+[[gnu::flatten]] cpu::SyncAnswer MachineSession::onCpuSync(const cpu::SyncRequest& request) {
     if (syncFault.code != 0 || !synchronise(request)) return {1, syncFault.code};
     return {0, 0};
 }

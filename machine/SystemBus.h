@@ -58,7 +58,7 @@ public:
 
     // Work RAM and the cartridge windows here, so that the 68000's accesses
     // there compile into the core; everything else out of line.
-    std::uint16_t read8(std::uint32_t address) override {
+    [[gnu::always_inline]] std::uint16_t read8(std::uint32_t address) override {
         if (address < 0x400000) return readCartridgeSpace8(address, !lowOverlayOff);
         if (address >= kWorkRamBase) {
             if (address > kAddressMask) return byteFault(kBusFaultAddressRange);
@@ -67,7 +67,7 @@ public:
         if (address >= kHighWindow) return readCartridgeSpace8(address - kHighWindow, !highOverlayOff);
         return readSlow8(address);
     }
-    std::uint32_t read16(std::uint32_t address) override {
+    [[gnu::always_inline]] std::uint32_t read16(std::uint32_t address) override {
         if ((address & 1) != 0) return wordFault(kBusFaultOddWord);
         if (address < 0x400000) return readCartridgeSpace16(address, !lowOverlayOff);
         if (address >= kWorkRamBase) {
@@ -78,14 +78,14 @@ public:
         if (address >= kHighWindow) return readCartridgeSpace16(address - kHighWindow, !highOverlayOff);
         return readSlow16(address);
     }
-    std::uint8_t write8(std::uint32_t address, std::uint8_t value) override {
+    [[gnu::always_inline]] std::uint8_t write8(std::uint32_t address, std::uint8_t value) override {
         if (address >= kWorkRamBase && address <= kAddressMask) {
             workRam[address & 0xFFFF] = value;
             return 0;
         }
         return writeSlow8(address, value);
     }
-    std::uint8_t write16(std::uint32_t address, std::uint16_t value) override {
+    [[gnu::always_inline]] std::uint8_t write16(std::uint32_t address, std::uint16_t value) override {
         if ((address & 1) != 0) return kBusFaultOddWord;
         if (address >= kWorkRamBase && address <= kAddressMask) {
             const std::uint32_t offset = address & 0xFFFF;

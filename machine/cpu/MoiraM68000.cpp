@@ -54,28 +54,6 @@ void MoiraM68000::Impl::recordBusFault(std::uint8_t code, std::uint32_t address,
     throw BusCallbackAbort{};
 }
 
-std::uint8_t MoiraM68000::Impl::read8(std::uint32_t address) {
-    const std::uint16_t result = systemBus != nullptr ? systemBus->read8(address) : bus->read8(address);
-    if ((result >> 8) != 0) recordBusFault(static_cast<std::uint8_t>(result >> 8), address, 1, false);
-    return static_cast<std::uint8_t>(result);
-}
-
-std::uint16_t MoiraM68000::Impl::read16(std::uint32_t address) {
-    const std::uint32_t result = systemBus != nullptr ? systemBus->read16(address) : bus->read16(address);
-    if ((result >> 16) != 0) recordBusFault(static_cast<std::uint8_t>(result >> 16), address, 2, false);
-    return static_cast<std::uint16_t>(result);
-}
-
-void MoiraM68000::Impl::write8(std::uint32_t address, std::uint8_t value) {
-    const std::uint8_t fault = systemBus != nullptr ? systemBus->write8(address, value) : bus->write8(address, value);
-    if (fault != 0) recordBusFault(fault, address, 1, true);
-}
-
-void MoiraM68000::Impl::write16(std::uint32_t address, std::uint16_t value) {
-    const std::uint8_t fault = systemBus != nullptr ? systemBus->write16(address, value) : bus->write16(address, value);
-    if (fault != 0) recordBusFault(fault, address, 2, true);
-}
-
 int MoiraM68000::Impl::interruptAckWait(std::int64_t clock) {
     // The wait for the next E-clock phase of an autovectored acknowledge.
     const int r = static_cast<int>(((clock % 10) + 10) % 10);

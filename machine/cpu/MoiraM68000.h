@@ -8,11 +8,9 @@
 #include <memory>
 
 #include "machine/Interfaces.h"
+#include "machine/SystemBus.h"
 #include "machine/m68k/Core.h"
 
-namespace qira::hardware {
-class SystemBus;
-}
 namespace qira::session {
 class MachineSession;
 }
@@ -63,12 +61,29 @@ class MoiraM68000::Impl : public m68k::Core<Impl> {
 public:
     Impl(core::AddressBus& bus, MoiraM68000SyncSink* syncSink, MoiraM68000InterruptAcknowledgeSink* acknowledgeSink);
 
-    // Hooks called by the core.
+    // Hooks called by the core. The bus accesses are here, so that the
+    // system bus's own fast paths compile into the core; a failed access
+    // leaves through recordBusFault.
     void sync(int cycles);
-    std::uint8_t read8(std::uint32_t address);
-    std::uint16_t read16(std::uint32_t address);
-    void write8(std::uint32_t address, std::uint8_t value);
-    void write16(std::uint32_t address, std::uint16_t value);
+    [[gnu::always_inline]] std::uint8_t read8(std::uint32_t address) {
+        const std::uint16_t result = systemBus != nullptr ? systemBus->read8(address) : bus->read8(address);
+        if ((result >> 8) != 0) recordBusFault(static_cast<std::uint8_t>(result >> 8), address, 1, false);
+        return static_cast<std::uint8_t>(result);
+    }
+    [[gnu::always_inline]] std::uint16_t read16(std::uint32_t address) {
+        const std::uint32_t result = systemBus != nullptr ? systemBus->read16(address) : bus->read16(address);
+        if ((result >> 16) != 0) recordBusFault(static_cast<std::uint8_t>(result >> 16), address, 2, false);
+        return static_cast<std::uint16_t>(result);
+    }
+    [[gnu::always_inline]] void write8(std::uint32_t address, std::uint8_t value) {
+        const std::uint8_t fault = systemBus != nullptr ? systemBus->write8(address, value) : bus->write8(address, value);
+        if (fault != 0) recordBusFault(fault, address, 1, true);
+    }
+    [[gnu::always_inline]] void write16(std::uint32_t address, std::uint16_t value) {
+        const std::uint8_t fault =
+            systemBus != nullptr ? systemBus->write16(address, value) : bus->write16(address, value);
+        if (fault != 0) recordBusFault(fault, address, 2, true);
+    }
     int interruptAckWait(std::int64_t clock);
     void onInterruptAcknowledge(int level);
 
