@@ -34,13 +34,19 @@ MoiraM68000::Impl::Impl(core::AddressBus& addressBus, MoiraM68000SyncSink* sink,
       systemBus(dynamic_cast<hardware::SystemBus*>(&addressBus)),
       syncSink(sink),
       session(dynamic_cast<session::MachineSession*>(sink)),
-      acknowledgeSink(acknowledge) {}
+      acknowledgeSink(acknowledge),
+      holdsSyncs_(systemBus != nullptr && session != nullptr) {}
 
 void MoiraM68000::Impl::sync(int cycles) {
-    const std::int64_t start = clock_;
     m68k::Core<Impl>::sync(cycles);
     if (syncSink == nullptr) return;
-    const SyncRequest request{start, cycles, clock_};
+    heldCycles_ += cycles;
+    if (!holdsSyncs_) sendSync();
+}
+
+void MoiraM68000::Impl::sendSync() {
+    const SyncRequest request{clock_ - heldCycles_, heldCycles_, clock_};
+    heldCycles_ = 0;
     // SystemBus and MachineSession are final: these calls are direct.
     const SyncAnswer answer = session != nullptr ? session->onCpuSync(request) : syncSink->onCpuSync(request);
     if (answer.abort != 0) {
@@ -61,6 +67,7 @@ int MoiraM68000::Impl::interruptAckWait(std::int64_t clock) {
 }
 
 void MoiraM68000::Impl::onInterruptAcknowledge(int level) {
+    flushSync();
     if (acknowledgeSink != nullptr) {
         const int answer = acknowledgeSink->acknowledgeInterrupt(level);
         if (answer < 0 || answer > 7) {
@@ -81,6 +88,7 @@ void MoiraM68000::Impl::presentLevel(int level) {
 }
 
 void MoiraM68000::Impl::clearAbortRecords() {
+    heldCycles_ = 0;
     busFault = {};
     syncAbort = {};
     interruptAbort = {};
@@ -107,11 +115,17 @@ AbortKind runCatching(Operation&& operation) {
 }  // namespace
 
 AbortKind MoiraM68000::Impl::resetCatching() {
-    return runCatching([this] { reset(); });
+    return runCatching([this] {
+        reset();
+        flushSync();
+    });
 }
 
 AbortKind MoiraM68000::Impl::executeCatching() {
-    return runCatching([this] { execute(); });
+    return runCatching([this] {
+        execute();
+        flushSync();
+    });
 }
 
 // ---- Saved state -----------------------------------------------------------
