@@ -87,13 +87,6 @@ void MoiraM68000::Impl::presentLevel(int level) {
     if (input != interruptLevel()) setInterruptLevel(input);
 }
 
-void MoiraM68000::Impl::clearAbortRecords() {
-    heldCycles_ = 0;
-    busFault = {};
-    syncAbort = {};
-    interruptAbort = {};
-}
-
 namespace {
 
 template <class Operation>

@@ -106,7 +106,16 @@ public:
     AbortKind resetCatching();
     AbortKind executeCatching();
 
-    void clearAbortRecords();
+    // Empties the abort records (written only when one was filled) and drops
+    // any cycles still held back.
+    void clearAbortRecords() {
+        heldCycles_ = 0;
+        if (busFault.seen || syncAbort.seen || interruptAbort.seen) {
+            busFault = {};
+            syncAbort = {};
+            interruptAbort = {};
+        }
+    }
     // The level input the core sees: 7 while the latch is set, else `level`.
     void presentLevel(int level);
     void setClock(std::int64_t clock) { clock_ = clock; }

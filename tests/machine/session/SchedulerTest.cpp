@@ -216,6 +216,18 @@ void prepare(MachineSession& machine) {
     machine.bus.write16(0xF0000A, 0x8000 | 20);
 }
 
+// Runs `total` cycles in requests of 0 to 39 cycles; false when one aborts.
+bool runInSmallRequests(MachineSession& machine, std::int32_t total, unsigned seed) {
+    SyncDriver small(machine);
+    std::mt19937 random(seed);
+    for (std::int32_t done = 0; done < total;) {
+        const std::int32_t cycles = std::min<std::int32_t>(total - done, static_cast<std::int32_t>(random() % 40));
+        if (small.run(cycles).abort != 0) return false;
+        done += cycles;
+    }
+    return true;
+}
+
 TEST(Scheduler, OneLargeRequestEqualsManySmall) {
     const std::int32_t total = 3 * 179'208 + 12'345;
     auto one = resetMachine();
@@ -225,14 +237,7 @@ TEST(Scheduler, OneLargeRequestEqualsManySmall) {
 
     auto many = resetMachine();
     prepare(*many);
-    SyncDriver small(*many);
-    std::mt19937 random(7);
-    std::int32_t done = 0;
-    while (done < total) {
-        const std::int32_t cycles = std::min<std::int32_t>(total - done, static_cast<std::int32_t>(random() % 40));
-        ASSERT_EQ(small.run(cycles).abort, 0);
-        done += cycles;
-    }
+    ASSERT_TRUE(runInSmallRequests(*many, total, 7));
     EXPECT_TRUE(observe(*one) == observe(*many));
     EXPECT_EQ(one->pendingMask, 0xB8);  // timer, line, line request and vertical blank all raised
 }
@@ -264,14 +269,7 @@ TEST(Scheduler, OneLargeRequestEqualsManySmallWithTheSoundProcessorBusy) {
     const std::int32_t total = 2 * 179'208 + 4'321;
     SyncDriver big(*one);
     ASSERT_EQ(big.run(total).abort, 0);
-    SyncDriver small(*many);
-    std::mt19937 random(11);
-    std::int32_t done = 0;
-    while (done < total) {
-        const std::int32_t cycles = std::min<std::int32_t>(total - done, static_cast<std::int32_t>(random() % 40));
-        ASSERT_EQ(small.run(cycles).abort, 0);
-        done += cycles;
-    }
+    ASSERT_TRUE(runInSmallRequests(*many, total, 11));
     EXPECT_GT(one->soundCycles - soundCyclesBefore, 80'000u);
     EXPECT_TRUE(observe(*one) == observe(*many));
     EXPECT_TRUE(one->w65c02->captureState() == many->w65c02->captureState());
