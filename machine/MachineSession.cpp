@@ -168,9 +168,7 @@ void resetSession(MachineSession& session) {
     cpu::MoiraM68000::Impl& impl = session.cpu.impl();
     session.syncedClock = impl.clock();
     session.soundCycles = 0;
-    session.checkpointA.reset();
-    session.checkpointB.reset();
-    session.savedOperation.reset();
+    session.checkpoints.reset();
     session.bus.soundCpuCycles = 0;
     session.nextSoundEdge = 0;
     session.nextSoundEdgeValid = false;

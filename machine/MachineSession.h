@@ -114,6 +114,59 @@ struct LineRequest {
     std::uint8_t armed = 0;
 };
 
+// The 65C02's instruction starts at the latest two sound-clock edges, kept
+// for the host-interrupt look-back. The two slots trade roles at each edge
+// instead of being copied.
+class SoundCheckpoints {
+public:
+    // Checkpoint A: the instruction start at the latest edge; B: checkpoint
+    // A of the edge before; null where there is none.
+    const cpu::W65C02BoundaryRecord* a() const { return held_[latest_] ? &records_[latest_] : nullptr; }
+    const cpu::W65C02BoundaryRecord* b() const { return held_[latest_ ^ 1] ? &records_[latest_ ^ 1] : nullptr; }
+    // The 65C02's last access before the latest edge (kept while B is).
+    const cpu::W65C02BusOperation* savedOperation() const { return savedHeld_ ? &saved_ : nullptr; }
+
+    void reset() {
+        held_ = {false, false};
+        savedHeld_ = false;
+    }
+    // Only `a` as checkpoint A (none when null).
+    void startFrom(const cpu::W65C02BoundaryRecord* a) {
+        reset();
+        if (a != nullptr) {
+            records_[latest_] = *a;
+            held_[latest_] = true;
+        }
+    }
+    // An edge is about to run a cycle of `core`: A becomes B and the core's
+    // instruction start, when it stands at one, becomes A. False (and both
+    // emptied) when the core stands at a boundary it cannot export.
+    bool atEdge(const cpu::W65C02Core& core) {
+        latest_ ^= 1;
+        savedHeld_ = held_[latest_ ^ 1] && core.lastOperationValid();
+        if (savedHeld_) saved_ = core.lastOperation();
+        if (!core.atInstructionBoundary()) {
+            held_[latest_] = false;
+            return true;
+        }
+        held_[latest_] = core.exportBoundaryRecord(records_[latest_]);
+        if (!held_[latest_]) held_[latest_ ^ 1] = false;
+        return held_[latest_];
+    }
+
+    friend bool operator==(const SoundCheckpoints& l, const SoundCheckpoints& r) {
+        const auto same = [](const auto* x, const auto* y) { return x == nullptr ? y == nullptr : y != nullptr && *x == *y; };
+        return same(l.a(), r.a()) && same(l.b(), r.b()) && same(l.savedOperation(), r.savedOperation());
+    }
+
+private:
+    std::array<cpu::W65C02BoundaryRecord, 2> records_{};
+    std::array<bool, 2> held_{};
+    std::uint8_t latest_ = 0;
+    bool savedHeld_ = false;
+    cpu::W65C02BusOperation saved_{};
+};
+
 class MachineSession final : public cpu::MoiraM68000SyncSink,
                              public cpu::MoiraM68000InterruptAcknowledgeSink,
                              public hardware::SoundControllerInput,
@@ -161,9 +214,7 @@ public:
     SyncFaultRecord syncFault{};
     // Sound-processor bookkeeping.
     std::uint64_t soundCycles = 0;  // 65C02 cycles since reset
-    std::optional<cpu::W65C02BoundaryRecord> checkpointA;  // instruction start at the latest edge
-    std::optional<cpu::W65C02BoundaryRecord> checkpointB;  // checkpoint A of the edge before
-    std::optional<cpu::W65C02BusOperation> savedOperation;  // the 65C02's last access before the latest edge
+    SoundCheckpoints checkpoints;
     std::uint64_t nextSoundEdge = 0;
     bool nextSoundEdgeValid = false;
     std::uint32_t soundEdgePhase = 0;
@@ -206,6 +257,7 @@ private:
     QuietStretch runQuietly(std::uint64_t& left);
     void passQuietTicks(std::uint64_t ticks);
     bool soundEdgeStep();
+    std::uint64_t quietLimit(std::uint64_t now, std::uint64_t horizon) const;
     bool stepLength(std::uint64_t left, std::uint64_t& step);
     bool slowStep(std::uint64_t step);
     void lineEnded(std::uint64_t beamEvents);

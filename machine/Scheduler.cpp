@@ -70,7 +70,9 @@ void MachineSession::updateSoundIrqStatus() {
 
 // ---- One synchronisation -------------------------------------------------
 
-cpu::SyncAnswer MachineSession::onCpuSync(const cpu::SyncRequest& request) {
+// Every step of a synchronisation is compiled into this one call, the
+// 68000's most frequent.
+[[gnu::flatten]] cpu::SyncAnswer MachineSession::onCpuSync(const cpu::SyncRequest& request) {
     if (syncFault.code != 0 || !synchronise(request)) return {1, syncFault.code};
     return {0, 0};
 }
@@ -111,17 +113,13 @@ bool MachineSession::updateSoundRunState() {
         soundClockRunning = false;
         nextSoundEdgeValid = false;
         soundEdgePhase = 0;
-        checkpointA.reset();
-        checkpointB.reset();
-        savedOperation.reset();
+        checkpoints.reset();
         return true;
     }
     if (soundBus.runEdgeCount() != runEdgeMark) {
         // The 68000 started the 65C02 since the last synchronisation.
         core.resetNow();
-        checkpointA.reset();
-        checkpointB.reset();
-        savedOperation.reset();
+        checkpoints.reset();
         bus.soundCpuCycles = 0;
         core.setResetLine(0);
         core.setIrqLine(soundBus.irqLine() ? 1 : 0);
@@ -148,7 +146,7 @@ bool MachineSession::updateSoundRunState() {
         nextSoundEdgeValid = true;
         soundEdgePhase = next.phase;
     }
-    return lookBackForHostInterrupt(irqLineBefore);
+    return !irqLineBefore || lookBackForHostInterrupt(irqLineBefore);
 }
 
 // When the 68000 raised the host interrupt while the 65C02 had just begun an
@@ -156,7 +154,7 @@ bool MachineSession::updateSoundRunState() {
 // are undone and replayed with the IRQ input asserted, so the 65C02 takes
 // the interrupt from that instruction's boundary.
 bool MachineSession::lookBackForHostInterrupt(bool irqLineBefore) {
-    if (!irqLineBefore || (!checkpointA && !checkpointB) || (soundBus.irqStatus() & 0x20) == 0 || !lastSoundEdge) {
+    if (!irqLineBefore || (checkpoints.a() == nullptr && checkpoints.b() == nullptr) || (soundBus.irqStatus() & 0x20) == 0 || !lastSoundEdge) {
         return true;
     }
     cpu::W65C02Core& core = *w65c02;
@@ -174,38 +172,31 @@ bool MachineSession::lookBackForHostInterrupt(bool irqLineBefore) {
         edge = earlier.tick;
     }
     if (!readsPlainRam(state->lastOperation)) return true;
+    const cpu::W65C02BoundaryRecord* a = checkpoints.a();
+    const cpu::W65C02BoundaryRecord* b = checkpoints.b();
+    const cpu::W65C02BusOperation* saved = checkpoints.savedOperation();
     const cpu::W65C02BoundaryRecord* from = nullptr;
-    if (back == 0 && checkpointA && checkpointA->cycleCount + 1 == state->cycleCount) {
-        from = &*checkpointA;
-    } else if (back == 1 && checkpointB && checkpointB->cycleCount + 2 == state->cycleCount && savedOperation &&
-               readsPlainRam(*savedOperation)) {
-        from = &*checkpointB;
+    if (back == 0 && a != nullptr && a->cycleCount + 1 == state->cycleCount) {
+        from = a;
+    } else if (back == 1 && b != nullptr && b->cycleCount + 2 == state->cycleCount && saved != nullptr &&
+               readsPlainRam(*saved)) {
+        from = b;
     }
     if (from == nullptr) return true;
 
     // Replay with the same checkpoint bookkeeping as the edge step.
-    std::optional<cpu::W65C02BoundaryRecord> replayA = back == 0 ? checkpointB : std::nullopt;
-    std::optional<cpu::W65C02BoundaryRecord> replayB;
-    std::optional<cpu::W65C02BusOperation> replaySaved;
+    SoundCheckpoints replay;
+    replay.startFrom(back == 0 ? b : nullptr);
     if (!core.importBoundaryRecord(*from)) return soundSideFailed();
     core.setResetLine(0);
     core.setIrqLine(1);
     const std::uint64_t faultsBefore = soundBus.faultCount();
     for (int cycle = 0; cycle <= back; ++cycle) {
-        replayB = replayA;
-        replaySaved.reset();
-        if (replayB && core.lastOperationValid()) replaySaved = core.lastOperation();
-        replayA.reset();
-        if (core.atInstructionBoundary()) {
-            replayA = core.exportBoundaryRecord();
-            if (!replayA) return soundSideFailed();
-        }
+        if (!replay.atEdge(core)) return soundSideFailed();
         if (core.run() != 1 || !core.isRunning() || soundBus.faultCount() != faultsBefore) return soundSideFailed();
     }
     if (core.cycleCount() != state->cycleCount) return soundSideFailed();
-    checkpointA = replayA;
-    checkpointB = replayB;
-    savedOperation = replaySaved;
+    checkpoints = replay;
     return true;
 }
 
@@ -253,13 +244,24 @@ bool MachineSession::serveDueUm6619Timer() {
 // steps that move every clock on together, to the following edges and at
 // last through the ticks left, for as long as nothing else can happen
 // before a step's end: the video event, the next native sample and the I/O
-// timer's expiry lie beyond it, and so does the UM6619 timer's (re-read
-// after every edge, since the 65C02 may start or stop that timer). These are
+// timer's expiry lie beyond it, and so does the UM6619 timer's. These are
 // exactly the loop's own steps, without its checks between them; the loop
 // takes over at the first point it must judge itself. When the ticks are
 // used up (with the edge at their end run) the clocks all stand at that
 // tick and the UM6619 timer is not due, so the loop has nothing left to do.
+//
+// Inside the stretch only a 65C02 access to the I/O page can change what
+// the 65C02's edges depend on (its IRQ line, the UM6619 timer, host
+// attention, a fault): the checks of soundEdgeStep are made at the first
+// edge and again after each such access, and the edges between are a cycle
+// each. The master tick and the UM6619 timer's clock follow every step; the
+// beam, the audio stream and the I/O timer, which the 65C02 cannot see, are
+// moved on when the stretch ends. The checkpoints of the host-interrupt
+// look-back are kept only at the edges within kCheckpointReach ticks of the
+// request's end: its last two edges always lie there, and the checkpoints
+// of earlier edges are overwritten before anything reads them.
 MachineSession::QuietStretch MachineSession::runQuietly(std::uint64_t& left) {
+    constexpr std::uint64_t kCheckpointReach = 50;  // two gaps of at most 25 ticks
     const hardware::IoTimer& timer = bus.timer;
     std::uint64_t now = events.currentTick;
     const std::uint64_t end = now + left;
@@ -267,28 +269,121 @@ MachineSession::QuietStretch MachineSession::runQuietly(std::uint64_t& left) {
     if (!audio.hasBuffer()) horizon = now;
     if (audio.ticksToNextSample() < horizon - now) horizon = now + audio.ticksToNextSample();
     if (timer.numerator != 0 && timer.remaining < horizon - now) horizon = now + timer.remaining;
+    std::uint64_t limit = quietLimit(now, horizon);
+    if (!soundClockRunning || !nextSoundEdgeValid) {
+        if (now == end || end >= limit) return QuietStretch::NothingRan;
+        passQuietTicks(end - now);
+        left = 0;
+        return QuietStretch::TicksUsedUp;
+    }
+
+    cpu::W65C02Core& core = *w65c02;
+    // Cycles are counted one by one (soundEdgeStep) when the counters could
+    // pass their range within the request or the core does not run.
+    const std::uint64_t most = end - now + 1;
+    const bool oneCycleAnEdge =
+        core.isRunning() && kMax64 - soundCycles >= most && kMax64 - bus.soundCpuCycles >= most;
+    const std::uint64_t checkpointsAfter = end > kCheckpointReach ? end - kCheckpointReach : 0;
+    const std::uint64_t faultsBefore = soundBus.faultCount();
+    std::uint64_t ioMark = soundBus.ioAccessCount();
+    std::uint64_t uncounted = 0;  // cycles run and not yet counted
+    std::uint64_t lastRun = 0;    // the edge of the latest of them
+    std::uint64_t behind = 0;     // ticks the beam, audio stream and I/O timer are behind
+    bool linesKnown = false;
     QuietStretch ran = QuietStretch::NothingRan;
+    // Counts the cycles run and brings every clock to the master tick.
+    const auto settle = [&] {
+        if (uncounted != 0) {
+            soundCycles += uncounted;
+            bus.soundCpuCycles += uncounted;
+            lastSoundEdge = lastRun;
+            uncounted = 0;
+        }
+        if (behind != 0) {
+            videoTiming.passTicks(behind);
+            audio.addPendingTicks(behind);
+            hardware::passIoTimerTicks(bus.timer, behind);
+            left -= behind;
+            behind = 0;
+        }
+    };
     for (;;) {
-        const bool edges = soundClockRunning && nextSoundEdgeValid;
-        if (edges && nextSoundEdge == now) {
-            if (!soundEdgeStep()) return QuietStretch::Fault;
+        if (nextSoundEdge == now) {
+            if (!oneCycleAnEdge) {
+                settle();
+                if (!soundEdgeStep()) return QuietStretch::Fault;
+                limit = quietLimit(now, horizon);
+            } else {
+                bool nmiRaised = false;
+                if (!linesKnown) {
+                    core.setResetLine(soundBus.resetHeld() ? 1 : 0);
+                    core.setIrqLine(soundBus.irqLine() ? 1 : 0);
+                    if (nmiServed < soundBus.vblankCount()) {
+                        core.raiseNmi();
+                        ++nmiServed;
+                        nmiRaised = true;
+                    }
+                    linesKnown = true;
+                }
+                if (now > checkpointsAfter && !checkpoints.atEdge(core)) {
+                    settle();
+                    soundSideFailed();
+                    return QuietStretch::Fault;
+                }
+                core.run();
+                if (nmiRaised) core.releaseNmiLine();
+                if (!firstSoundEdge) firstSoundEdge = now;
+                ++uncounted;
+                lastRun = now;
+                if (!advanceSoundEdge(nextSoundEdge, soundEdgePhase)) {
+                    settle();
+                    syncFailed(kFaultCounterLimit);
+                    return QuietStretch::Fault;
+                }
+                if (soundBus.ioAccessCount() != ioMark) {
+                    ioMark = soundBus.ioAccessCount();
+                    if (soundBus.faultCount() != faultsBefore) {
+                        settle();
+                        soundBusFailed();
+                        return QuietStretch::Fault;
+                    }
+                    if (soundBus.takeHostAttention()) {
+                        pendingMask |= 0x40;
+                        setInterruptLevelFromMask(cpu, pendingMask);
+                    }
+                    limit = quietLimit(now, horizon);
+                    linesKnown = false;
+                }
+            }
             ran = QuietStretch::Ran;
         }
-        if (now == end) return ran == QuietStretch::Ran ? QuietStretch::TicksUsedUp : QuietStretch::NothingRan;
-        std::uint64_t limit = horizon;
-        if (um6619.timerArmed() && um6619.nextExpiry() < limit) limit = um6619.nextExpiry();
-        if (um6619.timerRunning() && !um6619.timerArmed()) limit = now;
         std::uint64_t target = end;
-        if (edges && nextSoundEdge < end) {
-            if (nextSoundEdge <= now) return ran;  // the loop reports the edge behind
+        if (now == end || nextSoundEdge <= now) {
+            target = now;  // used up, or the loop reports the edge behind
+        } else if (nextSoundEdge < end) {
             target = nextSoundEdge;
         }
-        if (target >= limit) return ran;
-        passQuietTicks(target - now);
-        left -= target - now;
+        if (target == now || target >= limit) {
+            settle();
+            if (now == end) return ran == QuietStretch::Ran ? QuietStretch::TicksUsedUp : QuietStretch::NothingRan;
+            return ran;
+        }
+        um6619.passTicks(target - now);
+        behind += target - now;
+        events.currentTick = target;
         now = target;
         ran = QuietStretch::Ran;
     }
+}
+
+// How far the quiet stretch may go from `now`: to the horizon or the UM6619
+// timer's expiry, whichever comes first; not at all while that timer runs
+// unarmed.
+std::uint64_t MachineSession::quietLimit(std::uint64_t now, std::uint64_t horizon) const {
+    std::uint64_t limit = horizon;
+    if (um6619.timerArmed() && um6619.nextExpiry() < limit) limit = um6619.nextExpiry();
+    if (um6619.timerRunning() && !um6619.timerArmed()) limit = now;
+    return limit;
 }
 
 // One step of the quiet stretch: nothing happens inside it, every clock
@@ -313,14 +408,7 @@ bool MachineSession::soundEdgeStep() {
         ++nmiServed;
         nmiRaised = true;
     }
-    checkpointB = checkpointA;
-    savedOperation.reset();
-    if (checkpointB && core.lastOperationValid()) savedOperation = core.lastOperation();
-    checkpointA.reset();
-    if (core.atInstructionBoundary() && !core.exportBoundaryRecord(checkpointA)) {
-        checkpointB.reset();
-        return soundSideFailed();
-    }
+    if (!checkpoints.atEdge(core)) return soundSideFailed();
     const std::uint64_t faultsBefore = soundBus.faultCount();
     const int ran = core.run();
     if (nmiRaised) core.releaseNmiLine();

@@ -16,7 +16,9 @@ void startStep(MachineSession& session) {
     session.ioTimerMark = session.bus.timer.writeCount;
     session.deferredFrameEnd = false;
     session.syncedClock = session.cpu.impl().clock();
-    session.syncFault = SyncFaultRecord{};
+    // Only a failed synchronisation (with its code) or a refused display
+    // mode (with its video fault) writes the record.
+    if (session.syncFault.code != 0 || session.syncFault.videoFault != 0) session.syncFault = SyncFaultRecord{};
     session.cpu.impl().clearAbortRecords();
 }
 
@@ -55,6 +57,21 @@ bool describeAbort(const MachineSession& session, AbortKind kind, StepResult& re
     return kind == AbortKind::Interrupt && impl.interruptAbort.seen;
 }
 
+// The scheduler's fault details in a step's result.
+void copySyncFault(const SyncFaultRecord& fault, StepResult& result) {
+    result.syncDetail = fault.syncDetail;
+    result.videoFault = fault.videoFault;
+    result.ioTimerFault = fault.ioTimerFault;
+    result.soundBusFault = fault.soundBusFault;
+    result.um6619Fault = fault.um6619Fault;
+    result.audioFault = fault.audioFault;
+    result.audioSynthesisFault = fault.audioSynthesisFault;
+    result.audioDetailByte = fault.audioDetailByte;
+    result.audioDetailWord = fault.audioDetailWord;
+    result.soundCpuCycle = fault.soundCpuCycle;
+    if (fault.soundBusFault != 0) result.faultAddress = fault.soundFaultAddress;
+}
+
 std::uint8_t sessionFaultOf(const StepResult& result, bool interruptLevelFault) {
     switch (result.cpuFault) {
         case 1: return kFaultNotAtBoundary;
@@ -69,17 +86,7 @@ bool finishInstructionBoundary(MachineSession& session, std::uint64_t cycles, St
     const SyncFaultRecord& fault = session.syncFault;
     result.masterTick = session.events.currentTick;
     result.ticks = session.events.currentTick - session.stepStartTick;
-    result.syncDetail = fault.syncDetail;
-    result.videoFault = fault.videoFault;
-    result.ioTimerFault = fault.ioTimerFault;
-    result.soundBusFault = fault.soundBusFault;
-    result.um6619Fault = fault.um6619Fault;
-    result.audioFault = fault.audioFault;
-    result.audioSynthesisFault = fault.audioSynthesisFault;
-    result.audioDetailByte = fault.audioDetailByte;
-    result.audioDetailWord = fault.audioDetailWord;
-    result.soundCpuCycle = fault.soundCpuCycle;
-    if (fault.soundBusFault != 0) result.faultAddress = fault.soundFaultAddress;
+    if (fault.code != 0 || fault.videoFault != 0) copySyncFault(fault, result);
     if (cycles >= (1ull << 32)) {
         result.sessionFault = kFaultSyncRequest;
         return false;

@@ -6,9 +6,6 @@ namespace qira::hardware {
 
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0xFFFFFF;
-constexpr std::uint32_t kHighWindow = 0xF80000;
-constexpr std::uint32_t kWorkRamBase = 0xFC0000;
 constexpr std::uint32_t kIoBase = 0xE90000;
 constexpr std::uint32_t kUmc6650Base = 0xEB0D00;
 constexpr std::uint32_t kSramBase = 0xEC0000;
@@ -16,8 +13,6 @@ constexpr std::uint32_t kUm6618Base = 0xF00000;
 constexpr std::uint32_t kPaletteBase = 0xF00200;
 constexpr std::uint32_t kVideoRamBase = 0xF40000;
 
-constexpr std::uint16_t byteFault(std::uint8_t fault) { return static_cast<std::uint16_t>(fault << 8); }
-constexpr std::uint32_t wordFault(std::uint8_t fault) { return static_cast<std::uint32_t>(fault) << 16; }
 
 bool inVideoRam(std::uint32_t address) { return address >= kVideoRamBase && address < kVideoRamBase + 0x20000; }
 
@@ -28,50 +23,7 @@ SystemBus::SystemBus() {
     video.spriteDmaHost = this;
 }
 
-// ---- Cartridge space ---------------------------------------------------
-// The overlay is checked before the cartridge-present check: while an
-// overlay is on, its 4 KiB show the BIOS whether or not a cartridge is
-// loaded, and writes there are ignored without a fault. Everything else in
-// the two cartridge windows faults with 11 when no cartridge is present.
-
-std::uint16_t SystemBus::readCartridgeSpace8(std::uint32_t offset, bool overlayOn) {
-    if (overlayOn && offset < kBiosBytes) return bios[offset];
-    if (!cartridgePresent) return byteFault(kBusFaultNoCartridge);
-    return offset < cartridge.size() ? cartridge[offset] : 0xFF;
-}
-
-std::uint32_t SystemBus::readCartridgeSpace16(std::uint32_t offset, bool overlayOn) {
-    if (overlayOn && offset < kBiosBytes) return (static_cast<std::uint32_t>(bios[offset]) << 8) | bios[offset + 1];
-    if (!cartridgePresent) return wordFault(kBusFaultNoCartridge);
-    const std::size_t size = cartridge.size();
-    const std::uint32_t high = offset < size ? cartridge[offset] : 0xFF;
-    const std::uint32_t low = offset + 1 < size ? cartridge[offset + 1] : 0xFF;
-    return (high << 8) | low;
-}
-
-// ---- Reads -------------------------------------------------------------
-
-std::uint16_t SystemBus::read8(std::uint32_t address) {
-    if (address < 0x400000) return readCartridgeSpace8(address, !lowOverlayOff);
-    if (address >= kWorkRamBase) {
-        if (address > kAddressMask) return byteFault(kBusFaultAddressRange);
-        return workRam[address & 0xFFFF];
-    }
-    if (address >= kHighWindow) return readCartridgeSpace8(address - kHighWindow, !highOverlayOff);
-    return readSlow8(address);
-}
-
-std::uint32_t SystemBus::read16(std::uint32_t address) {
-    if ((address & 1) != 0) return wordFault(kBusFaultOddWord);
-    if (address < 0x400000) return readCartridgeSpace16(address, !lowOverlayOff);
-    if (address >= kWorkRamBase) {
-        if (address > kAddressMask) return wordFault(kBusFaultAddressRange);
-        const std::uint32_t offset = address & 0xFFFF;
-        return (static_cast<std::uint32_t>(workRam[offset]) << 8) | workRam[offset + 1];
-    }
-    if (address >= kHighWindow) return readCartridgeSpace16(address - kHighWindow, !highOverlayOff);
-    return readSlow16(address);
-}
+// ---- Reads (work RAM and the cartridge windows inline in the header) ----
 
 std::uint16_t SystemBus::ioRegisterWord(std::uint32_t offset) {
     switch (offset) {
@@ -149,25 +101,6 @@ std::uint32_t SystemBus::readSlow16(std::uint32_t address) {
 }
 
 // ---- Writes ------------------------------------------------------------
-
-std::uint8_t SystemBus::write8(std::uint32_t address, std::uint8_t value) {
-    if (address >= kWorkRamBase && address <= kAddressMask) {
-        workRam[address & 0xFFFF] = value;
-        return 0;
-    }
-    return writeSlow8(address, value);
-}
-
-std::uint8_t SystemBus::write16(std::uint32_t address, std::uint16_t value) {
-    if ((address & 1) != 0) return kBusFaultOddWord;
-    if (address >= kWorkRamBase && address <= kAddressMask) {
-        const std::uint32_t offset = address & 0xFFFF;
-        workRam[offset] = static_cast<std::uint8_t>(value >> 8);
-        workRam[offset + 1] = static_cast<std::uint8_t>(value);
-        return 0;
-    }
-    return writeSlow16(address, value);
-}
 
 namespace {
 

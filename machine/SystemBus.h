@@ -48,10 +48,53 @@ public:
     SystemBus(const SystemBus&) = delete;
     SystemBus& operator=(const SystemBus&) = delete;
 
-    std::uint16_t read8(std::uint32_t address) override;
-    std::uint32_t read16(std::uint32_t address) override;
-    std::uint8_t write8(std::uint32_t address, std::uint8_t value) override;
-    std::uint8_t write16(std::uint32_t address, std::uint16_t value) override;
+    // The address map's fixed points.
+    static constexpr std::uint32_t kAddressMask = 0xFFFFFF;
+    static constexpr std::uint32_t kHighWindow = 0xF80000;
+    static constexpr std::uint32_t kWorkRamBase = 0xFC0000;
+    // A fault code in a read's answer: bits 8-15 of a byte read, 16-23 of a word read.
+    static constexpr std::uint16_t byteFault(std::uint8_t fault) { return static_cast<std::uint16_t>(fault << 8); }
+    static constexpr std::uint32_t wordFault(std::uint8_t fault) { return static_cast<std::uint32_t>(fault) << 16; }
+
+    // Work RAM and the cartridge windows here, so that the 68000's accesses
+    // there compile into the core; everything else out of line.
+    [[gnu::always_inline]] std::uint16_t read8(std::uint32_t address) override {
+        if (address < 0x400000) return readCartridgeSpace8(address, !lowOverlayOff);
+        if (address >= kWorkRamBase) {
+            if (address > kAddressMask) return byteFault(kBusFaultAddressRange);
+            return workRam[address & 0xFFFF];
+        }
+        if (address >= kHighWindow) return readCartridgeSpace8(address - kHighWindow, !highOverlayOff);
+        return readSlow8(address);
+    }
+    [[gnu::always_inline]] std::uint32_t read16(std::uint32_t address) override {
+        if ((address & 1) != 0) return wordFault(kBusFaultOddWord);
+        if (address < 0x400000) return readCartridgeSpace16(address, !lowOverlayOff);
+        if (address >= kWorkRamBase) {
+            if (address > kAddressMask) return wordFault(kBusFaultAddressRange);
+            const std::uint32_t offset = address & 0xFFFF;
+            return (static_cast<std::uint32_t>(workRam[offset]) << 8) | workRam[offset + 1];
+        }
+        if (address >= kHighWindow) return readCartridgeSpace16(address - kHighWindow, !highOverlayOff);
+        return readSlow16(address);
+    }
+    [[gnu::always_inline]] std::uint8_t write8(std::uint32_t address, std::uint8_t value) override {
+        if (address >= kWorkRamBase && address <= kAddressMask) {
+            workRam[address & 0xFFFF] = value;
+            return 0;
+        }
+        return writeSlow8(address, value);
+    }
+    [[gnu::always_inline]] std::uint8_t write16(std::uint32_t address, std::uint16_t value) override {
+        if ((address & 1) != 0) return kBusFaultOddWord;
+        if (address >= kWorkRamBase && address <= kAddressMask) {
+            const std::uint32_t offset = address & 0xFFFF;
+            workRam[offset] = static_cast<std::uint8_t>(value >> 8);
+            workRam[offset + 1] = static_cast<std::uint8_t>(value);
+            return 0;
+        }
+        return writeSlow16(address, value);
+    }
     std::uint8_t runSpriteDma(const SpriteDmaDescriptor& descriptor) override;
 
     std::uint8_t writeControlRegister(std::uint16_t word);
@@ -97,8 +140,23 @@ public:
     std::uint8_t dmaDepth = 0;
 
 private:
-    std::uint16_t readCartridgeSpace8(std::uint32_t offset, bool overlayOn);
-    std::uint32_t readCartridgeSpace16(std::uint32_t offset, bool overlayOn);
+    // The overlay is checked before the cartridge-present check: while an
+    // overlay is on, its 4 KiB show the BIOS whether or not a cartridge is
+    // loaded, and writes there are ignored without a fault. Everything else
+    // in the two cartridge windows faults with 11 when no cartridge is present.
+    std::uint16_t readCartridgeSpace8(std::uint32_t offset, bool overlayOn) {
+        if (overlayOn && offset < kBiosBytes) return bios[offset];
+        if (!cartridgePresent) return byteFault(kBusFaultNoCartridge);
+        return offset < cartridge.size() ? cartridge[offset] : 0xFF;
+    }
+    std::uint32_t readCartridgeSpace16(std::uint32_t offset, bool overlayOn) {
+        if (overlayOn && offset < kBiosBytes) return (static_cast<std::uint32_t>(bios[offset]) << 8) | bios[offset + 1];
+        if (!cartridgePresent) return wordFault(kBusFaultNoCartridge);
+        const std::size_t size = cartridge.size();
+        const std::uint32_t high = offset < size ? cartridge[offset] : 0xFF;
+        const std::uint32_t low = offset + 1 < size ? cartridge[offset + 1] : 0xFF;
+        return (high << 8) | low;
+    }
     std::uint16_t ioRegisterWord(std::uint32_t offset);
     std::uint8_t writeIoRegister(std::uint32_t offset, std::uint16_t value, int lane);
     std::uint16_t readUmc6650(std::uint32_t address);

@@ -34,13 +34,19 @@ MoiraM68000::Impl::Impl(core::AddressBus& addressBus, MoiraM68000SyncSink* sink,
       systemBus(dynamic_cast<hardware::SystemBus*>(&addressBus)),
       syncSink(sink),
       session(dynamic_cast<session::MachineSession*>(sink)),
-      acknowledgeSink(acknowledge) {}
+      acknowledgeSink(acknowledge),
+      holdsSyncs_(systemBus != nullptr && session != nullptr) {}
 
 void MoiraM68000::Impl::sync(int cycles) {
-    const std::int64_t start = clock_;
     m68k::Core<Impl>::sync(cycles);
     if (syncSink == nullptr) return;
-    const SyncRequest request{start, cycles, clock_};
+    heldCycles_ += cycles;
+    if (!holdsSyncs_) sendSync();
+}
+
+void MoiraM68000::Impl::sendSync() {
+    const SyncRequest request{clock_ - heldCycles_, heldCycles_, clock_};
+    heldCycles_ = 0;
     // SystemBus and MachineSession are final: these calls are direct.
     const SyncAnswer answer = session != nullptr ? session->onCpuSync(request) : syncSink->onCpuSync(request);
     if (answer.abort != 0) {
@@ -54,28 +60,6 @@ void MoiraM68000::Impl::recordBusFault(std::uint8_t code, std::uint32_t address,
     throw BusCallbackAbort{};
 }
 
-std::uint8_t MoiraM68000::Impl::read8(std::uint32_t address) {
-    const std::uint16_t result = systemBus != nullptr ? systemBus->read8(address) : bus->read8(address);
-    if ((result >> 8) != 0) recordBusFault(static_cast<std::uint8_t>(result >> 8), address, 1, false);
-    return static_cast<std::uint8_t>(result);
-}
-
-std::uint16_t MoiraM68000::Impl::read16(std::uint32_t address) {
-    const std::uint32_t result = systemBus != nullptr ? systemBus->read16(address) : bus->read16(address);
-    if ((result >> 16) != 0) recordBusFault(static_cast<std::uint8_t>(result >> 16), address, 2, false);
-    return static_cast<std::uint16_t>(result);
-}
-
-void MoiraM68000::Impl::write8(std::uint32_t address, std::uint8_t value) {
-    const std::uint8_t fault = systemBus != nullptr ? systemBus->write8(address, value) : bus->write8(address, value);
-    if (fault != 0) recordBusFault(fault, address, 1, true);
-}
-
-void MoiraM68000::Impl::write16(std::uint32_t address, std::uint16_t value) {
-    const std::uint8_t fault = systemBus != nullptr ? systemBus->write16(address, value) : bus->write16(address, value);
-    if (fault != 0) recordBusFault(fault, address, 2, true);
-}
-
 int MoiraM68000::Impl::interruptAckWait(std::int64_t clock) {
     // The wait for the next E-clock phase of an autovectored acknowledge.
     const int r = static_cast<int>(((clock % 10) + 10) % 10);
@@ -83,6 +67,7 @@ int MoiraM68000::Impl::interruptAckWait(std::int64_t clock) {
 }
 
 void MoiraM68000::Impl::onInterruptAcknowledge(int level) {
+    flushSync();
     if (acknowledgeSink != nullptr) {
         const int answer = acknowledgeSink->acknowledgeInterrupt(level);
         if (answer < 0 || answer > 7) {
@@ -100,12 +85,6 @@ void MoiraM68000::Impl::onInterruptAcknowledge(int level) {
 void MoiraM68000::Impl::presentLevel(int level) {
     const int input = level7Latch ? 7 : level;
     if (input != interruptLevel()) setInterruptLevel(input);
-}
-
-void MoiraM68000::Impl::clearAbortRecords() {
-    busFault = {};
-    syncAbort = {};
-    interruptAbort = {};
 }
 
 namespace {
@@ -129,11 +108,17 @@ AbortKind runCatching(Operation&& operation) {
 }  // namespace
 
 AbortKind MoiraM68000::Impl::resetCatching() {
-    return runCatching([this] { reset(); });
+    return runCatching([this] {
+        reset();
+        flushSync();
+    });
 }
 
 AbortKind MoiraM68000::Impl::executeCatching() {
-    return runCatching([this] { execute(); });
+    return runCatching([this] {
+        execute();
+        flushSync();
+    });
 }
 
 // ---- Saved state -----------------------------------------------------------

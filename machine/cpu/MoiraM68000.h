@@ -8,11 +8,9 @@
 #include <memory>
 
 #include "machine/Interfaces.h"
+#include "machine/SystemBus.h"
 #include "machine/m68k/Core.h"
 
-namespace qira::hardware {
-class SystemBus;
-}
 namespace qira::session {
 class MachineSession;
 }
@@ -63,12 +61,44 @@ class MoiraM68000::Impl : public m68k::Core<Impl> {
 public:
     Impl(core::AddressBus& bus, MoiraM68000SyncSink* syncSink, MoiraM68000InterruptAcknowledgeSink* acknowledgeSink);
 
-    // Hooks called by the core.
+    // Hooks called by the core. The bus accesses are here, so that the
+    // system bus's own fast paths compile into the core; a failed access
+    // leaves through recordBusFault.
+    //
+    // On the console's own bus and session, the cycles the core reports are
+    // handed to the session in one request at the latest possible point:
+    // before an access outside work RAM and the two ROM windows, before an
+    // interrupt acknowledge, and at the end of the reset or instruction.
+    // Nothing else in the machine can see a work RAM or ROM access, and one
+    // request does exactly what the same cycles in several requests do.
     void sync(int cycles);
-    std::uint8_t read8(std::uint32_t address);
-    std::uint16_t read16(std::uint32_t address);
-    void write8(std::uint32_t address, std::uint8_t value);
-    void write16(std::uint32_t address, std::uint16_t value);
+    [[gnu::always_inline]] std::uint8_t read8(std::uint32_t address) {
+        if (!inQuietMemory(address)) flushSync();
+        const std::uint16_t result = systemBus != nullptr ? systemBus->read8(address) : bus->read8(address);
+        if ((result >> 8) != 0) failedAccess(static_cast<std::uint8_t>(result >> 8), address, 1, false);
+        return static_cast<std::uint8_t>(result);
+    }
+    [[gnu::always_inline]] std::uint16_t read16(std::uint32_t address) {
+        if (!inQuietMemory(address)) flushSync();
+        const std::uint32_t result = systemBus != nullptr ? systemBus->read16(address) : bus->read16(address);
+        if ((result >> 16) != 0) failedAccess(static_cast<std::uint8_t>(result >> 16), address, 2, false);
+        return static_cast<std::uint16_t>(result);
+    }
+    [[gnu::always_inline]] void write8(std::uint32_t address, std::uint8_t value) {
+        if (!inQuietWritable(address)) flushSync();
+        const std::uint8_t fault = systemBus != nullptr ? systemBus->write8(address, value) : bus->write8(address, value);
+        if (fault != 0) failedAccess(fault, address, 1, true);
+    }
+    [[gnu::always_inline]] void write16(std::uint32_t address, std::uint16_t value) {
+        if (!inQuietWritable(address)) flushSync();
+        const std::uint8_t fault =
+            systemBus != nullptr ? systemBus->write16(address, value) : bus->write16(address, value);
+        if (fault != 0) failedAccess(fault, address, 2, true);
+    }
+    // Hands the cycles held back to the session (a failed request aborts).
+    void flushSync() {
+        if (heldCycles_ != 0) sendSync();
+    }
     int interruptAckWait(std::int64_t clock);
     void onInterruptAcknowledge(int level);
 
@@ -76,7 +106,16 @@ public:
     AbortKind resetCatching();
     AbortKind executeCatching();
 
-    void clearAbortRecords();
+    // Empties the abort records (written only when one was filled) and drops
+    // any cycles still held back.
+    void clearAbortRecords() {
+        heldCycles_ = 0;
+        if (busFault.seen || syncAbort.seen || interruptAbort.seen) {
+            busFault = {};
+            syncAbort = {};
+            interruptAbort = {};
+        }
+    }
     // The level input the core sees: 7 while the latch is set, else `level`.
     void presentLevel(int level);
     void setClock(std::int64_t clock) { clock_ = clock; }
@@ -94,6 +133,22 @@ public:
 
 private:
     [[noreturn]] void recordBusFault(std::uint8_t code, std::uint32_t address, std::uint8_t width, bool isWrite);
+    // A failed access: the cycles before it reach the session first.
+    [[noreturn]] void failedAccess(std::uint8_t code, std::uint32_t address, std::uint8_t width, bool isWrite) {
+        flushSync();
+        recordBusFault(code, address, width, isWrite);
+    }
+    // Work RAM and the two ROM windows, where reads are seen by nothing else
+    // (only while requests are held back: the console's bus and session).
+    bool inQuietMemory(std::uint32_t address) const {
+        return holdsSyncs_ && (address < 0x400000 || address >= hardware::SystemBus::kHighWindow);
+    }
+    bool inQuietWritable(std::uint32_t address) const {
+        return holdsSyncs_ && address >= hardware::SystemBus::kWorkRamBase;
+    }
+    void sendSync();
+    int heldCycles_ = 0;
+    bool holdsSyncs_ = false;
 };
 
 // Destroys the core held by a holder.

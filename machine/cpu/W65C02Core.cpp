@@ -72,15 +72,6 @@ void buildW65C02MicroOpTable(W65C02Core& core) {
 
 void W65C02Core::reinitialize() { buildW65C02MicroOpTable(*this); }
 
-int W65C02Core::run() {
-    if (!isRunning()) {
-        return 0;
-    }
-    const std::uint64_t before = cycleCount_;
-    cycle();
-    return static_cast<int>(cycleCount_ - before);
-}
-
 std::uint8_t W65C02Core::access(std::uint8_t type, std::uint16_t address, std::uint8_t value) {
     // Interrupt input pipeline: the request seen at an instruction's end was
     // latched one access earlier.
@@ -763,19 +754,21 @@ std::optional<W65C02BoundaryRecord> W65C02Core::exportBoundaryRecord() const {
 }
 
 bool W65C02Core::exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const {
-    if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || !atInstructionBoundary()) {
-        out.reset();
-        return false;
-    }
-    W65C02BoundaryRecord& r = out.emplace();
-    storeCommon(r);
-    r.lastOperation = lastOperation_;
-    r.reserved = reserved_;
-    if (!isBoundaryRecord(r)) {
+    if (!exportBoundaryRecord(out.emplace())) {
         out.reset();
         return false;
     }
     return true;
+}
+
+bool W65C02Core::exportBoundaryRecord(W65C02BoundaryRecord& r) const {
+    if (valid_ != 1 || lastOperationValid_ != 1 || halt_ != 0 || !atInstructionBoundary()) {
+        return false;
+    }
+    storeCommon(r);
+    r.lastOperation = lastOperation_;
+    r.reserved = reserved_;
+    return isBoundaryRecord(r);
 }
 
 bool W65C02Core::applyBoundaryRecord(const W65C02BoundaryRecord& r) {

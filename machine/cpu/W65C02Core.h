@@ -241,7 +241,12 @@ public:
 
     // Performs one bus cycle; answers the cycles performed (0 when the core
     // is not running).
-    int run();
+    int run() {
+        if (!isRunning()) return 0;
+        const std::uint64_t before = cycleCount_;
+        cycle();
+        return static_cast<int>(cycleCount_ - before);
+    }
 
     // Starts the reset program at once, dropping every pending request.
     void resetNow();
@@ -264,6 +269,8 @@ public:
     std::optional<W65C02BoundaryRecord> exportBoundaryRecord() const;
     // The same record written straight into `out` (emptied on a refusal).
     bool exportBoundaryRecord(std::optional<W65C02BoundaryRecord>& out) const;
+    // The same into a plain record (its contents unspecified on a refusal).
+    bool exportBoundaryRecord(W65C02BoundaryRecord& out) const;
     bool importBoundaryRecord(const W65C02BoundaryRecord& record);
     bool applyBoundaryRecord(const W65C02BoundaryRecord& record);
 

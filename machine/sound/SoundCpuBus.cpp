@@ -88,6 +88,7 @@ void SoundCpuBus::setIrqStatus(std::uint8_t status) {
 }
 
 std::uint8_t SoundCpuBus::ioOperation(const cpu::W65C02BusOperation& operation) {
+    ++ioAccessCount_;
     if (operation.type == cpu::W65C02BusOperation::Write) {
         const std::uint8_t code = writeIoPage(operation.address, operation.value, false);
         if (code != kSoundBusOk) {

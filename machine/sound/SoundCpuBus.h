@@ -157,6 +157,9 @@ public:
     std::uint16_t lastOpcodeAddress() const { return lastOpcodeAddress_; }
     const SoundBusFaultRecord& fault() const { return fault_; }
     std::uint64_t faultCount() const { return faultCount_; }
+    // 65C02 accesses to the I/O page and to 0x0300 so far: the only cycles
+    // that can change anything outside sound RAM.
+    std::uint64_t ioAccessCount() const { return ioAccessCount_; }
     bool faulted() const { return faulted_; }
     Um6619RegisterPort* registerPort() const { return registerPort_; }
 
@@ -193,6 +196,7 @@ private:
     std::uint16_t lastOpcodeAddress_ = 0;
     SoundBusFaultRecord fault_{};
     std::uint64_t faultCount_ = 0;
+    std::uint64_t ioAccessCount_ = 0;
     bool faulted_ = false;
 };
 

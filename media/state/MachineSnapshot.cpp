@@ -37,9 +37,7 @@ SchedulerState captureScheduler(const session::MachineSession& s) {
 void restoreScheduler(session::MachineSession& s, const SchedulerState& r) {
     s.cyclesTotal = r.cpuCycles;
     s.soundCycles = r.soundCpuCycles;
-    s.checkpointA.reset();
-    s.checkpointB.reset();
-    s.savedOperation.reset();
+    s.checkpoints.reset();
     s.nextSoundEdgeValid = r.nextSoundEdge.has_value();
     s.nextSoundEdge = r.nextSoundEdge.value_or(0);
     s.soundEdgePhase = 0;

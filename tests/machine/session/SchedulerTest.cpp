@@ -216,6 +216,18 @@ void prepare(MachineSession& machine) {
     machine.bus.write16(0xF0000A, 0x8000 | 20);
 }
 
+// Runs `total` cycles in requests of 0 to 39 cycles; false when one aborts.
+bool runInSmallRequests(MachineSession& machine, std::int32_t total, unsigned seed) {
+    SyncDriver small(machine);
+    std::mt19937 random(seed);
+    for (std::int32_t done = 0; done < total;) {
+        const std::int32_t cycles = std::min<std::int32_t>(total - done, static_cast<std::int32_t>(random() % 40));
+        if (small.run(cycles).abort != 0) return false;
+        done += cycles;
+    }
+    return true;
+}
+
 TEST(Scheduler, OneLargeRequestEqualsManySmall) {
     const std::int32_t total = 3 * 179'208 + 12'345;
     auto one = resetMachine();
@@ -225,16 +237,51 @@ TEST(Scheduler, OneLargeRequestEqualsManySmall) {
 
     auto many = resetMachine();
     prepare(*many);
-    SyncDriver small(*many);
-    std::mt19937 random(7);
-    std::int32_t done = 0;
-    while (done < total) {
-        const std::int32_t cycles = std::min<std::int32_t>(total - done, static_cast<std::int32_t>(random() % 40));
-        ASSERT_EQ(small.run(cycles).abort, 0);
-        done += cycles;
-    }
+    ASSERT_TRUE(runInSmallRequests(*many, total, 7));
     EXPECT_TRUE(observe(*one) == observe(*many));
     EXPECT_EQ(one->pendingMask, 0xB8);  // timer, line, line request and vertical blank all raised
+}
+
+// The same with the 65C02 busy: the busy cartridge's sound program after its
+// set-up takes timer, channel-end and vertical-blank interrupts, reads and
+// writes the UM6619 and raises host attention, while two frames pass in one
+// request on one machine and in requests of 0 to 39 cycles on the other.
+TEST(Scheduler, OneLargeRequestEqualsManySmallWithTheSoundProcessorBusy) {
+    auto one = qira::test::bootedSession("boot_bios", "busy_cart");
+    auto many = qira::test::bootedSession("boot_bios", "busy_cart");
+    ASSERT_TRUE(one && many);
+    for (int frame = 0; frame < 3; ++frame) {
+        FrameResult result;
+        runFrame(result, *one);
+        ASSERT_EQ(result.outcome, kFrameCompleted);
+        runFrame(result, *many);
+        ASSERT_EQ(result.outcome, kFrameCompleted);
+    }
+    const std::uint64_t soundCyclesBefore = one->soundCycles;
+    const auto drain = [](MachineSession& machine) {
+        std::vector<std::int16_t> audio;
+        std::int16_t block[2 * 256];
+        while (const std::uint64_t frames = machine.audio.take(block, 256)) audio.insert(audio.end(), block, block + 2 * frames);
+        return audio;
+    };
+    ASSERT_EQ(drain(*one), drain(*many));
+
+    const std::int32_t total = 2 * 179'208 + 4'321;
+    SyncDriver big(*one);
+    ASSERT_EQ(big.run(total).abort, 0);
+    ASSERT_TRUE(runInSmallRequests(*many, total, 11));
+    EXPECT_GT(one->soundCycles - soundCyclesBefore, 80'000u);
+    EXPECT_TRUE(observe(*one) == observe(*many));
+    EXPECT_TRUE(one->w65c02->captureState() == many->w65c02->captureState());
+    EXPECT_TRUE(one->soundBus.captureState() == many->soundBus.captureState());
+    EXPECT_TRUE(one->um6619.captureState() == many->um6619.captureState());
+    EXPECT_TRUE(one->audio.captureState() == many->audio.captureState());
+    EXPECT_TRUE(one->bus.soundRam == many->bus.soundRam);
+    EXPECT_TRUE(one->checkpoints == many->checkpoints);
+    EXPECT_EQ(one->lastSoundEdge, many->lastSoundEdge);
+    const std::vector<std::int16_t> audio = drain(*one);
+    EXPECT_GT(audio.size(), 2u * 1'500);
+    EXPECT_EQ(audio, drain(*many));
 }
 
 // With the 65C02 running, it performs exactly one cycle at every sound-clock
@@ -309,7 +356,7 @@ TEST_P(HostInterruptLookBack, TakesTheInterruptFromTheInstructionJustBegun) {
     bool armed = false;
     for (int i = 0; i < 20'000 && !armed; ++i) {
         ASSERT_EQ(driver.run(1).abort, 0);
-        const auto& checkpoint = c.cyclesIntoInstruction == 1 ? machine->checkpointA : machine->checkpointB;
+        const auto* checkpoint = c.cyclesIntoInstruction == 1 ? machine->checkpoints.a() : machine->checkpoints.b();
         if (i < 200 || !checkpoint || checkpoint->opcodeAddress != c.loop || !machine->lastSoundEdge ||
             machine->w65c02->cycleCount() != checkpoint->cycleCount + c.cyclesIntoInstruction) {
             continue;
