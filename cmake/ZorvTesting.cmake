@@ -61,6 +61,16 @@ function(zorv_test_folder name)
   endif()
 endfunction()
 
+# zorv_display_lock(test): a Windows test program that shows windows on the
+# test display takes turns with the end-to-end tests, whose real keys and
+# clicks go to whatever window is under the pointer. Test programs without
+# windows run beside them.
+function(zorv_display_lock name)
+  if(TEST ${name})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK zorv_display)
+  endif()
+endfunction()
+
 # zorv_media_check(program filter): runs the cases of a Windows test program
 # that match the filter with a folder for media files, then checks those
 # files natively with ffprobe, ffmpeg and pngcheck.
