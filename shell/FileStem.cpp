@@ -1,5 +1,7 @@
 #include "shell/FileStem.h"
 
+#include "media/BinaryFile.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -87,6 +89,10 @@ std::wstring sanitizeFileStem(const std::wstring& path, const std::wstring& fall
         stem.insert(device, 1, L'_');
     }
     return stem;
+}
+
+std::wstring cheatFilePathFor(const std::wstring& saveFolder, const std::wstring& stem) {
+    return state::joinPath(saveFolder, stem + L".cht");
 }
 
 }  // namespace qira::shell

@@ -18,4 +18,7 @@ std::wstring sanitizeFileStem(const std::wstring& path, const std::wstring& fall
 // full stop, without trailing blanks, is one of the reserved device names.
 bool isReservedDeviceName(const std::wstring& name);
 
+// The per-game cheat file in the save folder: "<stem>.cht".
+std::wstring cheatFilePathFor(const std::wstring& saveFolder, const std::wstring& stem);
+
 }  // namespace qira::shell

@@ -270,7 +270,7 @@ LoadRomOutcome prepareRomLoad(LoadRomHost& host, const LoadRomSettings& settings
     // Step 8: the cheat file, only while cheats are on; its failure is soft.
     if (settings.cheat) {
         game.gameDisplayName = sanitizeFileStem(path, game.gameId);
-        game.cheatFilePath = settings.saveFolder + L"\\" + game.gameDisplayName + L".cht";
+        game.cheatFilePath = cheatFilePathFor(settings.saveFolder, game.gameDisplayName);
         game.cheatFileOk = host.readCheatFile(game.cheatFilePath);
     }
 

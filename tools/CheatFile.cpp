@@ -177,10 +177,6 @@ CheatFileWriteResult writeCheatFile(state::AtomicWriteHost& host, const std::wst
     return {written.ok, written.message};
 }
 
-std::wstring cheatFilePathFor(const std::wstring& saveFolder, const std::wstring& stem) {
-    return state::joinPath(saveFolder, stem + L".cht");
-}
-
 CheatFileState cheatFileStateAfterLoad(const CheatFileLoadResult& load) {
     CheatFileState fileState;
     if (!load.ok) {

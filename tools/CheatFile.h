@@ -62,10 +62,6 @@ CheatFileLoadResult readCheatFile(state::MediaFileHost& host, const std::wstring
 CheatFileWriteResult writeCheatFile(state::AtomicWriteHost& host, const std::wstring& path,
                                     const std::vector<CheatEntry>& entries);
 
-// The save folder joined with the file stem (see shell::sanitizeFileStem)
-// and ".cht".
-std::wstring cheatFilePathFor(const std::wstring& saveFolder, const std::wstring& stem);
-
 // Kept with the cheat list for the current game (set by Load ROM from its
 // read; restart keeps it).
 struct CheatFileState {

@@ -13,6 +13,7 @@
 
 #include "MemoryWriteHost.h"
 #include "tools/CheatFile.h"
+#include "shell/FileStem.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST(CheatFile, RoundTripThroughTheHosts) {
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.status, CheatFileStatus::Loaded);
     EXPECT_EQ(read.entries, entries);
-    EXPECT_EQ(cheatFilePathFor(L"C:\\zorv\\save", L"Game"), kPath);
+    EXPECT_EQ(shell::cheatFilePathFor(L"C:\\zorv\\save", L"Game"), kPath);
 }
 
 TEST(CheatFile, ReadingReportsAbsentApartFromRefused) {
