@@ -246,6 +246,18 @@ void paintMainWindow(AppState& app) {
         SelectObject(dc, oldFont);
     }
     EndPaint(app.mainWindow, &paint);
+    // The status strip and the FPS overlay are transparent children, so the
+    // paint above does not clip them out and has just drawn the picture
+    // where they are. Where layered children are composited apart from their
+    // parent this redraw costs two small windows; where they share the
+    // parent's pixels (Wine) it puts them back over the new picture.
+    if (!presenterInCharge) {
+        for (HWND overlay : {app.statusStrip, app.fpsOverlay}) {
+            if (overlay != nullptr && IsWindowVisible(overlay)) {
+                RedrawWindow(overlay, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            }
+        }
+    }
 }
 
 }  // namespace qira::shell

@@ -1,29 +1,18 @@
 """The main window: settings commands and Zorv.ini, integer scales,
-fullscreen, Alt+Enter, the close request with an unwritable cartridge save,
-and the GDI path's picture on the screen."""
+fullscreen, Alt+Enter and the close request with an unwritable cartridge
+save. What reaches the screen is in test_screen.py."""
 
 import os
-import shutil
-import subprocess
 import time
 import unittest
 
-from zorv_e2e import (GDI_EXE, IDCANCEL, WM_APP, WM_KEYDOWN, WM_SYSKEYDOWN, WS_CLIPCHILDREN, WS_POPUP, WS_VISIBLE,
+from zorv_e2e import (IDCANCEL, WM_KEYDOWN, WM_SYSKEYDOWN, WS_CLIPCHILDREN, WS_POPUP, WS_VISIBLE,
                       ZorvTestCase,
-                      copy_image, game_id, ini_values, install_test_bios, key_lparam, write_file)
+                      bios_and, game_id, ini_values, key_lparam)
 
 VK_RETURN = 0x0D
 VK_ESCAPE = 0x1B
 VK_MENU = 0x12
-
-
-def bios_and(ini=None):
-    def setup(folder):
-        install_test_bios(folder)
-        copy_image(folder, "demo_cart.bin")
-        if ini:
-            write_file(folder, "Zorv.ini", ini)
-    return setup
 
 
 class SettingsCommandTest(ZorvTestCase):
@@ -156,42 +145,6 @@ class CloseTest(ZorvTestCase):
         os.rmdir(sav)
         self.assertEqual(run.close(), 0)
         self.assertEqual(len(self.read(sav)), 32768)
-
-
-IDLE_DARK = (0x10, 0x15, 0x28)
-IDLE_LIGHT = (0x14, 0x1B, 0x33)
-IDLE_OUTLINE = (0x21, 0x5A, 0x75)
-
-
-def idle_pixel(x, y):
-    """The idle picture's colour at a frame pixel."""
-    if (y in (4, 235) and 4 <= x <= 315) or (x in (4, 315) and 4 <= y <= 235):
-        return IDLE_OUTLINE
-    return IDLE_DARK if ((x >> 4) + (y >> 4)) % 2 == 0 else IDLE_LIGHT
-
-
-def screen_pixels(display, x, y, width, height):
-    """The display's pixels as rows of (r, g, b), through ImageMagick."""
-    out = subprocess.run(["import", "-display", display, "-window", "root", "-crop",
-                          "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
-                         check=True, stdout=subprocess.PIPE).stdout
-    return [[tuple(out[(r * width + c) * 3:(r * width + c) * 3 + 3]) for c in range(width)] for r in range(height)]
-
-
-class GdiPathTest(ZorvTestCase):
-    def test_the_gdi_path_draws_the_idle_picture_at_twice_its_size(self):
-        if shutil.which("import") is None:
-            self.fail("ImageMagick's import is needed (scripts/setup installs it)")
-        run = self.start(setup=bios_and(), exe_name=GDI_EXE)
-        run.wait_main()
-        state = run.wait_status("using the compatibility display path")
-        self.assertFalse(state["surfaceVisible"])
-        # The picture's upper rows, above the load hint and the status strip.
-        ox, oy = state["clientOrigin"]
-        rows = screen_pixels(os.environ["ZORV_TEST_DISPLAY"], ox, oy, 640, 160)
-        wrong = [(c, r) for r in range(160) for c in range(640) if rows[r][c] != idle_pixel(c // 2, r // 2)]
-        self.assertEqual(wrong[:5], [], "%d of %d pixels differ" % (len(wrong), 640 * 160))
-        self.assertEqual(run.close(), 0)
 
 
 if __name__ == "__main__":

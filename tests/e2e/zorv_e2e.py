@@ -120,42 +120,26 @@ class Probe:
             self.process.kill()
 
 
-GDI_EXE = "ZorvGdi.exe"
-_gdi_ready = False
-
-
-def prepare_gdi_exe(env):
-    """Wine gives a program named ZorvGdi.exe no Direct3D (renderer no3d), so
-    that Zorv takes its GDI compatibility path."""
-    global _gdi_ready
-    if _gdi_ready:
-        return
-    subprocess.run([WINE_RUN, "reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + GDI_EXE + "\\Direct3D",
-                    "/v", "renderer", "/t", "REG_SZ", "/d", "no3d", "/f"],
-                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    _gdi_ready = True
-
-
 class ZorvRun:
     """One Zorv.exe process in its own folder, with a probe."""
 
-    def __init__(self, test, folder=None, setup=None, exe_name="Zorv.exe"):
+    def __init__(self, test, folder=None, setup=None, as_player=False):
+        """With `as_player`, Zorv runs as scripts/run starts it for a player:
+        through its GDI path, the one whose picture Wine shows on the
+        screen (scripts/wine-run --as-player)."""
         self.test = test
         self.folder = folder or tempfile.mkdtemp(prefix="zorv-e2e-")
         self.owns_folder = folder is None
-        self.exe_name = exe_name
-        shutil.copy(env_path("ZORV_EXE"), os.path.join(self.folder, exe_name))
+        shutil.copy(env_path("ZORV_EXE"), os.path.join(self.folder, "Zorv.exe"))
         if setup:
             setup(self.folder)
         self.env = dict(os.environ)
         # The user's locale picks the default language: keep it English.
         self.env["LANG"] = "en_US.UTF-8"
         self.env["LC_ALL"] = "en_US.UTF-8"
-        if exe_name == GDI_EXE:
-            prepare_gdi_exe(self.env)
         self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
         self.process = subprocess.Popen(
-            [WINE_RUN, exe_name],
+            [WINE_RUN] + (["--as-player"] if as_player else []) + ["Zorv.exe"],
             cwd=self.folder,
             stdin=subprocess.DEVNULL,
             stdout=self.log,
@@ -320,8 +304,8 @@ class ZorvRun:
 class ZorvTestCase(unittest.TestCase):
     """Gives each test a start() that is cleaned up afterwards."""
 
-    def start(self, folder=None, setup=None, exe_name="Zorv.exe"):
-        run = ZorvRun(self, folder, setup, exe_name)
+    def start(self, folder=None, setup=None, as_player=False):
+        run = ZorvRun(self, folder, setup, as_player)
         self.addCleanup(run.finish)
         return run
 
@@ -380,6 +364,17 @@ def install_test_bios(folder):
         ("bios_umc6650.bin", "umc6650.bin"),
     ):
         shutil.copy(os.path.join(images, source), os.path.join(bios, name))
+
+
+def bios_and(ini=None):
+    """A setup: the test BIOS set, the demo cartridge and, when given, this
+    Zorv.ini."""
+    def setup(folder):
+        install_test_bios(folder)
+        copy_image(folder, "demo_cart.bin")
+        if ini:
+            write_file(folder, "Zorv.ini", ini)
+    return setup
 
 
 def with_bios_and(files):

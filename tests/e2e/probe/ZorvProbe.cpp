@@ -196,6 +196,9 @@ void commandState() {
     POINT origin{0, 0};
     ClientToScreen(w, &origin);
     out << ",\"clientOrigin\":[" << origin.x << "," << origin.y << "]";
+    // The menu bar of a window of another process cannot be asked for its
+    // place; it lies right above the client area.
+    out << ",\"menuHeight\":" << (GetMenu(w) != nullptr ? GetSystemMetrics(SM_CYMENU) : 0);
     for (HWND child : children(w)) {
         const std::wstring cls = className(child);
         const LONG_PTR ex = GetWindowLongPtrW(child, GWL_EXSTYLE);
