@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "media/state/MachineSnapshot.h"
 #include "media/state/RuntimeStatePayload.h"
 
 namespace qira::tools {
@@ -59,7 +58,7 @@ bool restoreFromSlot(const StateCommandTarget& target, StateCommandHost& host, s
         host.showStatus(notRestorable);
         return false;
     }
-    const std::uint8_t restored = state::restoreSnapshot(*target.session, *decoded.snapshot);
+    const std::uint8_t restored = host.restore(*target.session, *decoded.snapshot);
     if (restored == state::kRestoreRollbackFailed) {
         // The machine is neither the old game nor the saved one any more.
         host.stopGame();
@@ -123,6 +122,10 @@ void resynchronize(const StateCommandTarget& target, StateCommandHost& host, con
 }
 
 }  // namespace
+
+std::uint8_t StateCommandHost::restore(session::MachineSession& session, const state::MachineSnapshot& snapshot) {
+    return state::restoreSnapshot(session, snapshot);
+}
 
 bool readsLegacyStateFile(std::uint8_t slot, state::PathKind slotted, state::PathKind legacy) {
     return slot == 0 && slotted == state::PathKind::Absent &&

@@ -11,6 +11,7 @@
 
 #include "machine/MachineSession.h"
 #include "media/BinaryFile.h"
+#include "media/state/MachineSnapshot.h"
 #include "media/state/RuntimeStateFile.h"
 #include "media/state/RuntimeStateWriter.h"
 #include "output/DisplayFrame.h"
@@ -34,6 +35,9 @@ public:
     virtual state::PathKind probePath(const std::wstring& path) = 0;
     // Reads the file and checks its header against the running game.
     virtual state::RuntimeStateBytes readRuntimeStateFile(const std::wstring& path) = 0;
+    // Puts the checked snapshot into the machine transactionally (a code of
+    // restoreSnapshot); the tests make it fail or change what it leaves.
+    virtual std::uint8_t restore(session::MachineSession& session, const state::MachineSnapshot& snapshot);
 
     // The front end after a restore, called in this order.
     virtual void scheduleCartridgeSaveCheck() = 0;  // the cartridge-save client looks again soon

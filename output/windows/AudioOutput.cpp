@@ -45,7 +45,7 @@ constexpr std::uint32_t kStillPlayingAttempts = 100;
 const WaveOutApi& systemWaveOutApi() {
     static const WaveOutApi api = {
         waveOutOpen, waveOutClose, waveOutPrepareHeader, waveOutUnprepareHeader,
-        waveOutWrite, waveOutPause, waveOutRestart, waveOutReset,
+        waveOutWrite, waveOutPause, waveOutRestart, waveOutReset, nullptr,
     };
     return api;
 }
@@ -290,6 +290,9 @@ DWORD WINAPI AudioOutput::threadEntry(void* self) {
 void AudioOutput::threadMain() {
     const HANDLE events[4] = {stopEvent, flushEvent, doneEvent, wakeEvent};
     for (;;) {
+        if (api().waiting != nullptr) {
+            api().waiting();
+        }
         const DWORD signalled = WaitForMultipleObjects(4, events, FALSE, INFINITE);
         if (signalled == WAIT_OBJECT_0) {
             return;

@@ -27,6 +27,10 @@ struct WaveOutApi {
     MMRESULT(WINAPI* pause)(HWAVEOUT);
     MMRESULT(WINAPI* restart)(HWAVEOUT);
     MMRESULT(WINAPI* reset)(HWAVEOUT);
+    // Told each time the audio thread goes back to waiting for its events,
+    // so that a fake device knows when the thread has taken in what came
+    // before; null for the system's device.
+    void (*waiting)();
 };
 
 // The system's waveOut functions.

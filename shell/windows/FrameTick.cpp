@@ -15,12 +15,6 @@ namespace qira::shell {
 
 namespace {
 
-CounterReading readPerformanceCounter() {
-    LARGE_INTEGER now{};
-    if (!QueryPerformanceCounter(&now) || now.QuadPart < 0) return std::nullopt;
-    return now.QuadPart;
-}
-
 // The frame clock's view of the application.
 class WindowsFrameTickHost final : public FrameTickHost {
 public:
@@ -47,6 +41,12 @@ private:
 };
 
 }  // namespace
+
+CounterReading readPerformanceCounter() {
+    LARGE_INTEGER now{};
+    if (!QueryPerformanceCounter(&now) || now.QuadPart < 0) return std::nullopt;
+    return now.QuadPart;
+}
 
 bool beginTimerResolution() { return timeBeginPeriod(1) == TIMERR_NOERROR; }
 

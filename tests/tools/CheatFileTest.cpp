@@ -52,6 +52,7 @@ TEST(CheatText, HeaderCommentsAndEmptyFiles) {
         {"no bytes", "", L"The cheat file is empty or has no valid header."},
         {"lower-case header", "zorv_cht_1\n", L"The cheat file header is invalid."},
         {"blank after the header", "ZORV_CHT_1 \n", L"The cheat file header is invalid."},
+        {"two CRs after the header", "ZORV_CHT_1\r\r\n", L"The cheat file header is invalid."},
         {"unknown magic", "ZORV_CHT_2\n", L"The cheat file header is invalid."},
         {"record before the header", "fc0010\t1\t01\t1\tx\nZORV_CHT_1\n", L"The cheat file header is invalid."},
         {"second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBFZORV_CHT_1\n", L"The cheat file header is invalid."},
@@ -75,11 +76,14 @@ TEST(CheatText, RecordsAreReadSkippedOrReplaced) {
         "fc0013\t1\t01\t2\tlocked 2\n"
         "fc0014\t1\t100\t1\ttoo wide for width 1\n"
         "fcffff\t2\t0001\t1\tpast the end\n"
+        "fd0000\t1\t01\t1\tfirst byte past work RAM\n"  // not offset 0
+        "fbffff\t1\t01\t1\tlast byte before work RAM\n"
         "fc0015\t1\t01\t1\n"  // three TABs
         "fc0016\t1\t01\t1\t\n"   // empty name
         "fc0017\t2\tbeef\t0\tname\twith\ttabs\n"
         "fc0010\t2\t1234\t0\twidth 2 is another cheat\n"
         "fc0010\t1\t0b\t0\treplaced in place\n"
+        "fc0018\t1\t02\t1\ttwo CRs\r\r\n"  // only the last CR goes; the other becomes a blank
         "fcfffc\t4\tdeadbeef\t1\tlast\r\n");
     ASSERT_TRUE(result.ok) << std::string(result.message.begin(), result.message.end());
     const std::vector<CheatEntry> expected{
@@ -87,6 +91,7 @@ TEST(CheatText, RecordsAreReadSkippedOrReplaced) {
         {0x0016, 1, 0x01, 1, ""},
         {0x0017, 2, 0xBEEF, 0, "name with tabs"},
         {0x0010, 2, 0x1234, 0, "width 2 is another cheat"},
+        {0x0018, 1, 0x02, 1, "two CRs "},
         {0xFFFC, 4, 0xDEADBEEF, 1, "last"},
     };
     EXPECT_EQ(result.entries, expected);

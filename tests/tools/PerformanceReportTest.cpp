@@ -108,6 +108,30 @@ TEST(PerformanceReport, AudioTotalsStayMonotoneWhenTheOutputIsReopened) {
     EXPECT_EQ(accumulateAudioTotals(empty, live).underruns, 4u);
 }
 
+TEST(PerformanceReport, StartsRememberedInOneSecondEndInTheNext) {
+    Recorder r;
+    r.event(0, kTraceDiagnosticStart);
+    r.event(990, kTraceEmulateBegin);
+    r.event(1010, kTraceEmulateEnd);  // second 1: 20 ticks of emulation; the render starts
+    r.event(1995, kTracePresentSubmit, 1);
+    r.event(2002, kTraceRenderComplete);           // second 2: 992 ticks of render
+    r.event(2004, kTracePresentSuccess, 1, 0, 0);  // 9 ticks of present
+    r.event(2500, kTracePresentSubmit, 2);
+    r.event(2600, kTracePresentNotDisplayed, 2, 6, 0);  // forgets the start
+    r.event(3001, kTracePresentSuccess, 3, 0, 0);      // second 3: no start to measure from
+    const std::vector<SecondStats> rows = buildSecondStats(r.trace, 1000);
+    ASSERT_EQ(rows.size(), 4u);
+    using Ticks = std::vector<std::uint64_t>;
+    EXPECT_EQ(rows[0].emulateTicks, Ticks{});
+    EXPECT_EQ(rows[1].guestFps, 1u);
+    EXPECT_EQ(rows[1].emulateTicks, Ticks{20});
+    EXPECT_EQ(rows[1].presentTicks, Ticks{});
+    EXPECT_EQ(rows[2].renderTicks, Ticks{992});
+    EXPECT_EQ(rows[2].presentTicks, Ticks{9});
+    EXPECT_EQ(rows[3].presentedFps, 1u);
+    EXPECT_EQ(rows[3].presentTicks, Ticks{});
+}
+
 DiagnosticReportInputs smallInputs() {
     DiagnosticReportInputs inputs;
     inputs.system.qpcFrequency = 1000;

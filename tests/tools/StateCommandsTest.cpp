@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "MemoryMediaHost.h"
 #include "MemoryWriteHost.h"
 #include "StateRig.h"
+#include "media/state/RestoreSeam.h"
 #include "media/state/RuntimeStateFile.h"
+#include "media/state/RuntimeStatePayload.h"
 
 namespace qira::tools {
 namespace {
@@ -43,6 +46,9 @@ public:
     state::RuntimeStateBytes readRuntimeStateFile(const std::wstring& path) override {
         return state::readRuntimeStateFile(files_, path, identity_);
     }
+    std::uint8_t restore(session::MachineSession& session, const state::MachineSnapshot& snapshot) override {
+        return restoreWith ? restoreWith(session, snapshot) : StateCommandHost::restore(session, snapshot);
+    }
 
     void scheduleCartridgeSaveCheck() override { calls.push_back("scheduleCartridgeSaveCheck"); }
     bool recordingActive() override {
@@ -72,6 +78,8 @@ public:
     bool recording = false;
     output::RecordingResult recordingResult{true, L"C:\\zorv\\record\\game.mp4", {}};
     bool snapshotWorks = true;
+    // In place of the transactional restore when set.
+    std::function<std::uint8_t(session::MachineSession&, const state::MachineSnapshot&)> restoreWith;
 
 private:
     test::MemoryMediaHost& files_;
@@ -128,6 +136,7 @@ TEST_F(StateCommandsTest, SaveThenLoadPutsTheSavedMachineBackAndResynchronisesIn
     runFrames(3);
     const auto savedRam = session->bus.workRam;
     const std::uint64_t savedTick = session->masterTick();
+    session->bus.sramDirty = false;  // so that the saved state holds a clean SRAM
     saveState(target, job, writer, host);
     ASSERT_EQ(host.operations, std::vector<std::wstring>{L"Save state captured; writing it safely in the background."});
     EXPECT_TRUE(job.valid());
@@ -145,7 +154,13 @@ TEST_F(StateCommandsTest, SaveThenLoadPutsTheSavedMachineBackAndResynchronisesIn
     EXPECT_EQ(host.calls, kResyncOrder);
     EXPECT_EQ(session->masterTick(), savedTick);
     EXPECT_EQ(session->bus.workRam, savedRam);
-    EXPECT_TRUE(session->bus.sramDirty);  // the restored SRAM goes to the cartridge save
+    // The restored SRAM goes to the cartridge save although the state saved
+    // it clean.
+    const std::vector<std::uint8_t>& file = files.files.at(path);
+    const state::DecodedRuntimeState saved = state::decodeRuntimeStatePayload(file.data() + 96, file.size() - 96);
+    ASSERT_TRUE(saved.snapshot);
+    EXPECT_EQ(saved.snapshot->bus->sramDirty, 0);
+    EXPECT_TRUE(session->bus.sramDirty);
     EXPECT_FALSE(job.valid());
 }
 
@@ -211,6 +226,14 @@ TEST_F(StateCommandsTest, ABadSlotFileLeavesTheRunningGameUnchanged) {
     const std::vector<std::uint8_t> undecodable = state::buildRuntimeStateFile(files, identity, badPayload).bytes;
     std::vector<std::uint8_t> flipped = good;
     flipped[96 + 70'000] ^= 0x01;
+    // Whole and consistent, but for a cartridge of another size: refused by
+    // the check against the running machine, before the restore.
+    const state::DecodedRuntimeState decoded =
+        state::decodeRuntimeStatePayload(good.data() + 96, good.size() - 96);
+    ASSERT_TRUE(decoded.snapshot);
+    decoded.snapshot->bus->cartridgeSize = 8192;
+    const std::vector<std::uint8_t> otherSize =
+        state::buildRuntimeStateFile(files, identity, state::encodeRuntimeStatePayload(*decoded.snapshot).bytes).bytes;
 
     const std::wstring unchanged = L"Load state failed; the running game is unchanged: ";
     const struct {
@@ -223,6 +246,9 @@ TEST_F(StateCommandsTest, ABadSlotFileLeavesTheRunningGameUnchanged) {
         {"another game", otherGame, unchanged + L"The runtime state belongs to a different normalized ROM.", false},
         {"one flipped byte", flipped, unchanged + L"The runtime-state integrity check failed.", false},
         {"undecodable payload", undecodable,
+         L"Load state failed: this build cannot safely restore the complete state; the running game is unchanged.",
+         false},
+        {"another cartridge size", otherSize,
          L"Load state failed: this build cannot safely restore the complete state; the running game is unchanged.",
          false},
     };
@@ -305,6 +331,81 @@ TEST_F(StateCommandsTest, ALoadDuringARecordingStopsItAndSaysWhereItWent) {
     EXPECT_EQ(host.calls, withRecording);
     ASSERT_EQ(host.statuses.size(), 2u);
     EXPECT_TRUE(endsWith(host.statuses[1], L"; the previous recording could not be completed safely"));
+}
+
+// Apply steps for the restore: the first call writes the work RAM and
+// fails; the second (the rollback) applies for real, or fails as well.
+int applyCalls = 0;
+bool applyOnlySecond(session::MachineSession& session, const state::MachineSnapshot& snapshot) {
+    if (++applyCalls == 1) {
+        session.bus.workRam = snapshot.bus->workRam;
+        return false;
+    }
+    return state::applySnapshot(session, snapshot);
+}
+bool applyNever(session::MachineSession& session, const state::MachineSnapshot& snapshot) {
+    session.bus.workRam = snapshot.bus->workRam;
+    return false;
+}
+
+TEST_F(StateCommandsTest, ARestoreThatFailsIsToldApartFromAStateThatFailsItsChecks) {
+    ASSERT_FALSE(saveNow().empty());
+    runFrames(2);
+    const auto ram = session->bus.workRam;
+    const std::uint64_t tick = session->masterTick();
+
+    applyCalls = 0;
+    host.restoreWith = [](session::MachineSession& s, const state::MachineSnapshot& snapshot) {
+        return state::detail::restoreSnapshotApplyingWith(s, snapshot, applyOnlySecond);
+    };
+    loadState(target, job, host);
+    EXPECT_EQ(applyCalls, 2);
+    EXPECT_EQ(host.statuses, std::vector<std::wstring>{L"Load state failed: transactional restore rolled back; the "
+                                                       L"running game is unchanged."});
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(session->masterTick(), tick);
+    EXPECT_EQ(session->bus.workRam, ram);
+    ASSERT_TRUE(test::runFrame(*session));
+
+    // Nothing could be put back: the game stops.
+    host.statuses.clear();
+    host.restoreWith = [](session::MachineSession& s, const state::MachineSnapshot& snapshot) {
+        return state::detail::restoreSnapshotApplyingWith(s, snapshot, applyNever);
+    };
+    loadState(target, job, host);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"stopGame"});
+    EXPECT_EQ(host.statuses, std::vector<std::wstring>{L"Load state failed and the previous state could not be put "
+                                                       L"back; the game was stopped safely. Load the ROM again to "
+                                                       L"continue."});
+}
+
+TEST_F(StateCommandsTest, ACartridgeThatNeedsAnotherCheckIsAlwaysReported) {
+    const std::wstring path = saveNow();
+    ASSERT_FALSE(path.empty());
+    // The restore leaves the machine without its cartridge.
+    host.restoreWith = [](session::MachineSession& s, const state::MachineSnapshot& snapshot) {
+        const std::uint8_t restored = state::restoreSnapshot(s, snapshot);
+        s.bus.cartridgePresent = false;
+        return restored;
+    };
+    const std::size_t operationsBefore = host.operations.size();
+    session->bus.sramDirty = false;
+    loadState(target, job, host);
+    EXPECT_EQ(host.calls, kResyncOrder);
+    EXPECT_FALSE(session->bus.sramDirty);
+    EXPECT_EQ(host.operations.size(), operationsBefore);  // shown even with operation messages hidden
+    ASSERT_EQ(host.statuses.size(), 1u);
+    EXPECT_EQ(host.statuses[0], L"Save state restored completely: " + path + L"; cartridge persistence needs another check");
+
+    // With a recording that failed to finish, both remarks, in this order.
+    session->bus.cartridgePresent = true;
+    host.recording = true;
+    host.recordingResult = {false, {}, L"The AVI index could not be written."};
+    loadState(target, job, host);
+    ASSERT_EQ(host.statuses.size(), 2u);
+    EXPECT_EQ(host.statuses[1], L"Save state restored completely: " + path +
+                                    L"; cartridge persistence needs another check; the previous recording could not "
+                                    L"be completed safely");
 }
 
 TEST_F(StateCommandsTest, AFailedPictureSnapshotEndsTheResynchronisationWithoutAMessage) {

@@ -35,6 +35,8 @@ void showRecordingInTitle(AppState& app, bool recording);
 std::wstring recordingSavedText(const AppState& app, const std::wstring& path);
 // Sound and pacing back in step after a state load.
 void rearmAudioAfterLoad(AppState& app);
+// Normal speed with the sound reopened (restart).
+void leaveFullSpeed(AppState& app);
 // The PNG screenshot of the current picture.
 void takeScreenshot(AppState& app);
 

@@ -17,6 +17,7 @@
 #include "shell/windows/Layout.h"
 #include "shell/windows/WideText.h"
 #include "tools/FpsMeter.h"
+#include "tools/SpeedChange.h"
 #include "tools/StateCommands.h"
 #include "tools/windows/Commands.h"
 #include "tools/windows/Screenshot.h"
@@ -28,10 +29,26 @@ namespace {
 constexpr wchar_t kTitle[] = L"Zorv 0.0.8b";
 constexpr wchar_t kRecordingTitle[] = L"Zorv 0.0.8b  [REC]";
 
-// A successful, non-negative performance-counter reading, or 0.
-std::int64_t counterNow() {
-    LARGE_INTEGER now{};
-    return QueryPerformanceCounter(&now) && now.QuadPart >= 0 ? now.QuadPart : 0;
+// The speed and sound steps' view of the application.
+class AppSpeedChangeHost final : public SpeedChangeHost {
+public:
+    explicit AppSpeedChangeHost(AppState& app) : app_(app) {}
+    bool outputUsable() override {
+        const output::AudioOutputStatistics audio = app_.audioOutput.statistics();
+        return audio.active && !audio.failed;
+    }
+    bool openOutput() override { return app_.audioOutput.open(); }
+    void closeOutput() override { app_.audioOutput.close(); }
+    bool flushOutput() override { return app_.audioOutput.flush(); }
+    shell::CounterReading readCounter() override { return shell::readPerformanceCounter(); }
+    void anchorFrameClock() override { shell::anchorFrameClock(app_); }
+
+private:
+    AppState& app_;
+};
+
+SpeedState speedState(AppState& app) {
+    return {app.fullSpeed, app.audioOpen, app.fullSpeedAudio, app.clock, app.settings.fullSpeedMute};
 }
 
 // The state commands' view of the application.
@@ -256,38 +273,25 @@ std::wstring recordingSavedText(const AppState& app, const std::wstring& path) {
 }
 
 void rearmAudioAfterLoad(AppState& app) {
-    app.fullSpeedAudio.clear();
-    if (app.fullSpeed && app.settings.fullSpeedMute) {
-        app.audioOpen = false;
-        return;
-    }
-    const output::AudioOutputStatistics audio = app.audioOutput.statistics();
-    app.audioOpen = audio.active && !audio.failed ? app.audioOutput.flush() : app.audioOutput.open();
-    if (app.fullSpeed) app.fullSpeedAudio.previousSqueezeTime = counterNow();
+    AppSpeedChangeHost host(app);
+    rearmAfterLoad(speedState(app), host);
 }
 
 void rearmAudioAfterSpeedChange(AppState& app) {
-    app.fullSpeedAudio.clear();
-    app.audioOutput.close();
-    if (app.fullSpeed && app.settings.fullSpeedMute) {
-        app.audioOpen = false;
-        return;
-    }
-    app.audioOpen = app.audioOutput.open();
-    if (app.fullSpeed) app.fullSpeedAudio.previousSqueezeTime = counterNow();
+    AppSpeedChangeHost host(app);
+    rearmAfterSpeedChange(speedState(app), host);
+}
+
+void leaveFullSpeed(AppState& app) {
+    AppSpeedChangeHost host(app);
+    leaveFullSpeed(speedState(app), host);
 }
 
 void toggleFullSpeed(AppState& app) {
-    app.fullSpeed = !app.fullSpeed;
-    app.clock.nextFullSpeedPresent = 0;
-    rearmAudioAfterSpeedChange(app);
-    if (!app.fullSpeed) {
-        shell::anchorFrameClock(app);
-        showOperationMessage(app, shell::uiText(app, L"全速模式已關閉。", L"Full speed disabled."));
-    } else {
-        app.clock.clockAnchored = false;
-        showOperationMessage(app, shell::uiText(app, L"全速模式已開啟。", L"Full speed enabled."));
-    }
+    AppSpeedChangeHost host(app);
+    switchFullSpeed(speedState(app), host);
+    showOperationMessage(app, app.fullSpeed ? shell::uiText(app, L"全速模式已開啟。", L"Full speed enabled.")
+                                            : shell::uiText(app, L"全速模式已關閉。", L"Full speed disabled."));
 }
 
 void takeScreenshot(AppState& app) {

@@ -16,21 +16,13 @@
 #include "shell/windows/Menu.h"
 #include "output/CaptureFrame.h"
 #include "shell/windows/StartupSteps.h"
+#include "tools/LanguageSwitch.h"
+#include "tools/RestartGame.h"
 #include "tools/windows/Commands.h"
 
 namespace qira::tools {
 
 namespace {
-
-// The confirmation of each interface language, in that language.
-constexpr const wchar_t* kLanguageConfirmations[shell::kLanguageCount] = {
-    L"介面已切換為繁體中文。",
-    L"The interface language is now English.",
-    L"インターフェイス言語を日本語に変更しました。",
-    L"La langue de l'interface est maintenant le français.",
-    L"El idioma de la interfaz ahora es español.",
-    L"界面已切换为简体中文。",
-};
 
 void recordingNotSavedBox(AppState& app, const std::wstring& message) {
     ++app.modalDepth;
@@ -39,60 +31,101 @@ void recordingNotSavedBox(AppState& app, const std::wstring& message) {
     --app.modalDepth;
 }
 
-}  // namespace
+// Restart's view of the application.
+class AppRestartHost final : public RestartHost {
+public:
+    explicit AppRestartHost(AppState& app) : app_(app) {}
 
-void restartGame(AppState& app) {
-    if (!app.session) return;
-    std::wstring error;
-    if (!state::saveCartridgeSram(app.sramClient, app.session.get(), app.gameId, app.paths.exeFolder, true, error)) {
-        shell::showStatusMessage(app, shell::uiText(app, L"重新啟動已取消：卡帶存檔尚未安全寫入：",
-                                                    L"Restart cancelled: the cartridge save is not safely written: ") +
-                                          error);
-        return;
+    std::wstring text(const wchar_t* traditionalChinese, const wchar_t* english) override {
+        return shell::uiText(app_, traditionalChinese, english);
+    }
+    void showStatus(std::wstring text) override { shell::showStatusMessage(app_, std::move(text)); }
+    bool saveCartridgeNow(std::wstring& error) override {
+        return state::saveCartridgeSram(app_.sramClient, app_.session.get(), app_.gameId, app_.paths.exeFolder, true,
+                                        error);
     }
     // The recording ends with the run it showed; a failed finish is told
     // the way Load ROM tells it, a finished one by where it went.
-    std::wstring recordingNote;
-    if (recordingOpen(app)) {
-        const output::RecordingResult stopped = stopRecordingForGameChange(app);
+    std::wstring endRecording() override {
+        if (!recordingOpen(app_)) return {};
+        const output::RecordingResult stopped = stopRecordingForGameChange(app_);
         if (!stopped.ok) {
-            recordingNotSavedBox(app, stopped.message);
-        } else {
-            recordingNote = L"\n" + recordingSavedText(app, stopped.path);
+            recordingNotSavedBox(app_, stopped.message);
+            return {};
         }
+        return L"\n" + recordingSavedText(app_, stopped.path);
+    }
+    void leaveFullSpeed() override { tools::leaveFullSpeed(app_); }
+    void stopRunning() override { app_.running = false; }
+    void resetFrontEnd() override {
+        app_.keyStates.fill(0);
+        shell::resetOutputDescriptor(app_.outputDescriptor);
+        app_.cheatSearch.clear();
+        for (CheatEntry& entry : app_.cheats) entry.locked = 0;
+        app_.latchedFrameWord = 0;
+        app_.captureAperture = {0, 0, 320, 240};
+        app_.running = true;
+        app_.frameRendered = false;
+        output::drawIdleFrame(app_.displayFrame);
+        shell::pushPadWords(app_);
+        applyLockedCheats(app_.cheats, app_.settings.cheat, workRamOf(app_.session.get()));
+        shell::refreshMenuState(app_);
+    }
+    void runFirstFrame() override {
+        if (shell::runEmulatedFrame(app_)) shell::renderCompletedFrame(app_);
+        if (!shell::presentCurrentFrame(app_, true) && app_.mainWindow != nullptr) {
+            InvalidateRect(app_.mainWindow, nullptr, FALSE);
+        }
+        shell::anchorFrameClock(app_);
     }
 
-    app.fullSpeed = false;
-    app.clock.nextFullSpeedPresent = 0;
-    rearmAudioAfterSpeedChange(app);
+private:
+    AppState& app_;
+};
 
-    session::StepResult reset;
-    session::coldReset68000(reset, *app.session);
-    if (reset.sessionFault != 0) {
-        app.running = false;
-        shell::showStatusMessage(app, shell::uiText(app, L"遊戲無法安全重新啟動。", L"The game could not be restarted safely.") +
-                                          recordingNote);
-        return;
+// The language switch's view of the application.
+class AppLanguageSwitchHost final : public LanguageSwitchHost {
+public:
+    explicit AppLanguageSwitchHost(AppState& app) : app_(app) {}
+
+    std::wstring text(const wchar_t* traditionalChinese, const wchar_t* english) override {
+        return shell::uiText(app_, traditionalChinese, english);
+    }
+    void showStatus(std::wstring text) override { shell::showStatusMessage(app_, std::move(text)); }
+    void setThreadLanguage(std::int32_t language) override {
+        SetThreadUILanguage(shell::uiLanguageIdentifier(language));
+    }
+    bool rebuildMenu() override {
+        HMENU menu = shell::buildMainMenu(app_.settings.language, app_.settings.cheat);
+        if (menu == nullptr) return false;
+        HMENU previous = app_.menu;
+        app_.menu = menu;
+        shell::refreshMenuState(app_);
+        if (app_.mainWindow != nullptr && !app_.settings.fullscreen) {
+            SetMenu(app_.mainWindow, menu);
+            DrawMenuBar(app_.mainWindow);
+        }
+        if (previous != nullptr) DestroyMenu(previous);
+        return true;
+    }
+    bool writeConfiguration(std::wstring& message) override {
+        shell::ConfigurationWriteResult written = shell::writeConfiguration(app_);
+        message = std::move(written.message);
+        return written.ok;
+    }
+    void invalidateWindow() override {
+        if (app_.mainWindow != nullptr) InvalidateRect(app_.mainWindow, nullptr, FALSE);
     }
 
-    app.keyStates.fill(0);
-    shell::resetOutputDescriptor(app.outputDescriptor);
-    app.cheatSearch.clear();
-    for (CheatEntry& entry : app.cheats) entry.locked = 0;
-    app.latchedFrameWord = 0;
-    app.captureAperture = {0, 0, 320, 240};
-    app.running = true;
-    app.frameRendered = false;
-    output::drawIdleFrame(app.displayFrame);
-    shell::pushPadWords(app);
-    applyLockedCheats(app.cheats, app.settings.cheat, workRamOf(app.session.get()));
-    shell::refreshMenuState(app);
-    shell::showStatusMessage(app, shell::uiText(app, L"遊戲已重新啟動。", L"Game restarted.") + recordingNote);
-    if (shell::runEmulatedFrame(app)) shell::renderCompletedFrame(app);
-    if (!shell::presentCurrentFrame(app, true) && app.mainWindow != nullptr) {
-        InvalidateRect(app.mainWindow, nullptr, FALSE);
-    }
-    shell::anchorFrameClock(app);
+private:
+    AppState& app_;
+};
+
+}  // namespace
+
+void restartGame(AppState& app) {
+    AppRestartHost host(app);
+    restartGame(app.session.get(), host);
 }
 
 void cycleSaveStateSlot(AppState& app) {
@@ -107,33 +140,8 @@ void showOperationMessage(AppState& app, std::wstring text) {
 }
 
 void switchLanguage(AppState& app, std::int32_t language) {
-    if (language < 0 || language >= shell::kLanguageCount || language == app.settings.language) return;
-    app.settings.language = language;
-    SetThreadUILanguage(shell::uiLanguageIdentifier(language));
-    HMENU menu = shell::buildMainMenu(language, app.settings.cheat);
-    if (menu == nullptr) {
-        shell::showStatusMessage(app, shell::uiText(app, L"語言已切換，但選單無法完整重建。",
-                                                    L"Language changed, but the menu could not be rebuilt."));
-        return;
-    }
-    HMENU previous = app.menu;
-    app.menu = menu;
-    shell::refreshMenuState(app);
-    if (app.mainWindow != nullptr && !app.settings.fullscreen) {
-        SetMenu(app.mainWindow, menu);
-        DrawMenuBar(app.mainWindow);
-    }
-    if (previous != nullptr) DestroyMenu(previous);
-
-    const shell::ConfigurationWriteResult written = shell::writeConfiguration(app);
-    if (written.ok) {
-        shell::showStatusMessage(app, kLanguageConfirmations[language]);
-    } else {
-        shell::showStatusMessage(app, shell::uiText(app, L"語言已切換，但設定無法儲存：",
-                                                    L"Language changed, but the setting could not be saved: ") +
-                                          written.message);
-    }
-    if (app.mainWindow != nullptr) InvalidateRect(app.mainWindow, nullptr, FALSE);
+    AppLanguageSwitchHost host(app);
+    switchLanguage(app.settings.language, language, host);
 }
 
 void retryCartridgeSave(AppState& app) {

@@ -37,6 +37,7 @@ struct FakeWaveOut {
     std::deque<WAVEHDR*> queue;
     std::vector<std::vector<std::uint8_t>> written;  // the data of every write, in order
     int opens = 0, closes = 0, prepares = 0, unprepares = 0, writes = 0, pauses = 0, restarts = 0, resets = 0;
+    int waits = 0;  // the audio thread went back to waiting
     HANDLE resetGate = nullptr;     // when set, a reset waits for it
     HANDLE resetEntered = nullptr;  // signalled when a reset begins
 
@@ -49,7 +50,7 @@ struct FakeWaveOut {
         failPrepareAt = -1;
         queue.clear();
         written.clear();
-        opens = closes = prepares = unprepares = writes = pauses = restarts = resets = 0;
+        opens = closes = prepares = unprepares = writes = pauses = restarts = resets = waits = 0;
         resetGate = resetEntered = nullptr;
     }
 
@@ -61,6 +62,12 @@ struct FakeWaveOut {
             queue.pop_front();
             h->dwFlags = (h->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
         }
+        SetEvent(doneEvent);
+    }
+
+    // Raises the callback event without finishing a buffer.
+    void signalDone() {
+        std::lock_guard<std::mutex> g(m);
         SetEvent(doneEvent);
     }
 
@@ -153,8 +160,13 @@ MMRESULT WINAPI fakeReset(HWAVEOUT) {
     return MMSYSERR_NOERROR;
 }
 
-const WaveOutApi kFakeApi = {fakeOpen,  fakeClose, fakePrepare, fakeUnprepare,
-                             fakeWrite, fakePause, fakeRestart, fakeReset};
+void fakeWaiting() {
+    std::lock_guard<std::mutex> g(fake.m);
+    ++fake.waits;
+}
+
+const WaveOutApi kFakeApi = {fakeOpen,  fakeClose,   fakePrepare, fakeUnprepare, fakeWrite,
+                             fakePause, fakeRestart, fakeReset,   fakeWaiting};
 
 bool waitFor(const std::function<bool()>& condition, DWORD limitMs = 5000) {
     const ULONGLONG end = GetTickCount64() + limitMs;
@@ -167,8 +179,21 @@ bool waitFor(const std::function<bool()>& condition, DWORD limitMs = 5000) {
     return true;
 }
 
-// Time for the audio thread to do what it should not.
-void settle() { Sleep(60); }
+// Returns once the audio thread has gone through a whole pass that began
+// after the call, so that it has seen everything done before and would
+// have acted on it: twice the device's callback event is raised and the
+// thread's next return to waiting awaited. A pass already under way at the
+// call ends with the first return; the pass after it began later.
+bool threadCaughtUp() {
+    for (int round = 0; round < 2; ++round) {
+        const int before = fake.get(&FakeWaveOut::waits);
+        fake.signalDone();
+        if (!waitFor([&] { return fake.get(&FakeWaveOut::waits) > before; })) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Frames n = first, first + 1, ...: left n, right -n.
 std::vector<std::int16_t> frames(std::uint32_t count, std::uint32_t first = 0) {
@@ -243,7 +268,7 @@ TEST_F(AudioOutputFake, OpensThePausedDeviceWithTheWaveFormat) {
 TEST_F(AudioOutputFake, StartsWhenTheFirstThresholdIsQueuedWithEveryBufferWritten) {
     ASSERT_TRUE(out->open());
     push(4607);
-    settle();
+    ASSERT_TRUE(threadCaughtUp());
     EXPECT_EQ(fake.get(&FakeWaveOut::writes), 0);
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 0);
     EXPECT_EQ(stats().ringQueued, 4607u);
@@ -271,7 +296,7 @@ TEST_F(AudioOutputFake, StartsWhenTheFirstThresholdIsQueuedWithEveryBufferWritte
 TEST_F(AudioOutputFake, RefillsWhilePlayingAndRestartsAfterAnUnderrunAtTheLowerThreshold) {
     startPlaying();
     push(512);
-    settle();  // every buffer is in flight: nothing more is written
+    ASSERT_TRUE(threadCaughtUp());  // every buffer is in flight: nothing more is written
     EXPECT_EQ(fake.get(&FakeWaveOut::writes), 18);
     fake.finish(2);
     ASSERT_TRUE(waitFor([&] { return fake.get(&FakeWaveOut::writes) == 20; }));
@@ -285,7 +310,7 @@ TEST_F(AudioOutputFake, RefillsWhilePlayingAndRestartsAfterAnUnderrunAtTheLowerT
     EXPECT_EQ(s.deviceQueued, 0u);
 
     push(3071);
-    settle();
+    ASSERT_TRUE(threadCaughtUp());
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 1);
     EXPECT_EQ(fake.get(&FakeWaveOut::writes), 20);
     push(1);
@@ -312,7 +337,7 @@ TEST_F(AudioOutputFake, FlushEmptiesTheRingAndASecondFlushBeforeTheFirstIsHandle
     EXPECT_TRUE(out->flush());  // the first is still being carried out
     SetEvent(gate);
     ASSERT_TRUE(waitFor([&] { return !stats().started && stats().deviceQueued == 0; }));
-    settle();
+    ASSERT_TRUE(threadCaughtUp());
     EXPECT_EQ(fake.get(&FakeWaveOut::resets), 1);
     {
         std::lock_guard<std::mutex> g(fake.m);
@@ -323,7 +348,7 @@ TEST_F(AudioOutputFake, FlushEmptiesTheRingAndASecondFlushBeforeTheFirstIsHandle
 
     // The first threshold applies again.
     push(3072);
-    settle();
+    ASSERT_TRUE(threadCaughtUp());
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 1);
     push(1536);
     ASSERT_TRUE(waitRestarts(2));
@@ -336,7 +361,7 @@ TEST_F(AudioOutputFake, PauseWhileWaitingLeavesTheDeviceAloneAndResumeWakesTheTh
     out->pause();
     EXPECT_EQ(fake.get(&FakeWaveOut::pauses), 1);  // only the one of open
     push(3608);
-    settle();
+    ASSERT_TRUE(threadCaughtUp());
     EXPECT_EQ(fake.get(&FakeWaveOut::writes), 0);
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 0);
     out->resume();
@@ -352,6 +377,18 @@ TEST_F(AudioOutputFake, PauseWhileWaitingLeavesTheDeviceAloneAndResumeWakesTheTh
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 2);
     out->resume();
     EXPECT_EQ(fake.get(&FakeWaveOut::restarts), 2);
+}
+
+TEST_F(AudioOutputFake, AnOutputClosedWhilePausedOpensUnpaused) {
+    startPlaying();
+    out->pause();  // a dialog is open
+    EXPECT_EQ(fake.get(&FakeWaveOut::pauses), 2);
+    out->close();
+    ASSERT_TRUE(out->open());
+    push(kAudioFirstStartFrames);
+    ASSERT_TRUE(waitRestarts(2));  // plays without a resume
+    ASSERT_TRUE(waitFor([&] { return stats().started; }));
+    EXPECT_EQ(stats().deviceQueued, 4608u);
 }
 
 TEST_F(AudioOutputFake, APushBeyondTheRingKeepsTheFirstFramesAndCountsTheRest) {
@@ -411,6 +448,22 @@ TEST_F(AudioOutputFake, FailuresAreRecordedAndSilenceTheOutput) {
     push(100);
     EXPECT_EQ(stats().droppedFrames, 100u);
     EXPECT_FALSE(out->flush());
+
+    // A failed pause closes the device before any buffer is prepared.
+    fake.clear();
+    fake.pauseResult = MMSYSERR_NOMEM;
+    EXPECT_FALSE(out->open());
+    s = stats();
+    EXPECT_TRUE(s.failed);
+    EXPECT_FALSE(s.active);
+    EXPECT_EQ(s.lastError, static_cast<std::uint32_t>(MMSYSERR_NOMEM));
+    EXPECT_EQ(fake.get(&FakeWaveOut::opens), 1);
+    EXPECT_EQ(fake.get(&FakeWaveOut::prepares), 0);
+    EXPECT_EQ(fake.get(&FakeWaveOut::resets), 0);
+    EXPECT_EQ(fake.get(&FakeWaveOut::closes), 1);
+    EXPECT_EQ(fake.get(&FakeWaveOut::waits), 0);  // no audio thread
+    push(100);
+    EXPECT_EQ(stats().droppedFrames, 100u);
 
     // A failed prepare takes the device down again.
     fake.clear();

@@ -153,22 +153,42 @@ Mp4RecorderOptions optionsFor(Counters& counters, SinkLog* log, WORD millisecond
     return options;
 }
 
-UINT64 attribute64(IMFMediaType* type, const GUID& key) {
-    UINT64 value = 0;
-    EXPECT_TRUE(SUCCEEDED(type->GetUINT64(key, &value)));
-    return value;
-}
+// One attribute of a media type with its value: a GUID, or a number of
+// 32 or 64 bits (sizes and ratios packed with the first value above).
+struct Attribute {
+    const GUID* key;
+    const char* name;
+    enum class Kind { Guid, Number32, Number64 } kind;
+    const GUID* guid;
+    UINT64 number;
+};
+#define ZORV_GUID_ATTRIBUTE(key, value) Attribute{&key, #key, Attribute::Kind::Guid, &value, 0}
+#define ZORV_NUMBER_ATTRIBUTE(key, value) Attribute{&key, #key, Attribute::Kind::Number32, nullptr, value}
+#define ZORV_PAIR_ATTRIBUTE(key, high, low) \
+    Attribute{&key, #key, Attribute::Kind::Number64, nullptr, (UINT64{high} << 32) | (low)}
 
-UINT32 attribute32(IMFMediaType* type, const GUID& key) {
-    UINT32 value = 0;
-    EXPECT_TRUE(SUCCEEDED(type->GetUINT32(key, &value)));
-    return value;
-}
-
-GUID subtype(IMFMediaType* type) {
-    GUID value{};
-    EXPECT_TRUE(SUCCEEDED(type->GetGUID(MF_MT_SUBTYPE, &value)));
-    return value;
+// The media type holds these attributes with these values, and no others.
+void expectAttributes(IMFMediaType* type, const std::vector<Attribute>& expected) {
+    UINT32 count = 0;
+    ASSERT_TRUE(SUCCEEDED(type->GetCount(&count)));
+    EXPECT_EQ(count, expected.size());
+    for (const Attribute& a : expected) {
+        SCOPED_TRACE(a.name);
+        if (a.kind == Attribute::Kind::Guid) {
+            GUID value{};
+            ASSERT_TRUE(SUCCEEDED(type->GetGUID(*a.key, &value)));
+            EXPECT_TRUE(IsEqualGUID(value, *a.guid));
+        } else if (a.kind == Attribute::Kind::Number32) {
+            UINT32 value = 0;
+            ASSERT_TRUE(SUCCEEDED(type->GetUINT32(*a.key, &value)));
+            EXPECT_EQ(value, a.number);
+        } else {
+            UINT64 value = 0;
+            ASSERT_TRUE(SUCCEEDED(type->GetUINT64(*a.key, &value)));
+            EXPECT_EQ(value >> 32, a.number >> 32);
+            EXPECT_EQ(value & 0xFFFFFFFFu, a.number & 0xFFFFFFFFu);
+        }
+    }
 }
 
 void expectNoApartment() {
@@ -242,27 +262,49 @@ TEST(Mp4Recorder, WritesTimedSamplesAndPublishesTheFile) {
     // The stream types.
     ASSERT_EQ(log.outputTypes.size(), 2u);
     ASSERT_EQ(log.inputTypes.size(), 2u);
-    IMFMediaType* videoOut = log.outputTypes[0].Get();
-    IMFMediaType* videoIn = log.inputTypes[0].Get();
-    IMFMediaType* audioOut = log.outputTypes[1].Get();
-    IMFMediaType* audioIn = log.inputTypes[1].Get();
-    EXPECT_TRUE(IsEqualGUID(subtype(videoOut), MFVideoFormat_H264));
-    EXPECT_EQ(attribute32(videoOut, MF_MT_AVG_BITRATE), 2'500'000u);
-    EXPECT_EQ(attribute64(videoOut, MF_MT_FRAME_SIZE), (320ull << 32) | 240);
-    EXPECT_EQ(attribute64(videoOut, MF_MT_FRAME_RATE), (3'579'545ull << 32) | 59'736);
-    EXPECT_EQ(attribute64(videoOut, MF_MT_PIXEL_ASPECT_RATIO), (1ull << 32) | 1);
-    EXPECT_EQ(attribute32(videoOut, MF_MT_INTERLACE_MODE), 2u);
-    EXPECT_TRUE(IsEqualGUID(subtype(videoIn), MFVideoFormat_RGB32));
-    EXPECT_EQ(attribute32(videoIn, MF_MT_DEFAULT_STRIDE), 1'280u);
-    EXPECT_EQ(attribute64(videoIn, MF_MT_FRAME_RATE), (3'579'545ull << 32) | 59'736);
-    EXPECT_TRUE(IsEqualGUID(subtype(audioOut), MFAudioFormat_AAC));
-    EXPECT_EQ(attribute32(audioOut, MF_MT_AUDIO_AVG_BYTES_PER_SECOND), 16'000u);
-    EXPECT_EQ(attribute32(audioOut, MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION), 0x29u);
-    EXPECT_EQ(attribute32(audioOut, MF_MT_AAC_PAYLOAD_TYPE), 0u);
-    EXPECT_TRUE(IsEqualGUID(subtype(audioIn), MFAudioFormat_PCM));
-    EXPECT_EQ(attribute32(audioIn, MF_MT_AUDIO_BLOCK_ALIGNMENT), 4u);
-    EXPECT_EQ(attribute32(audioIn, MF_MT_AUDIO_AVG_BYTES_PER_SECOND), 192'000u);
-    EXPECT_EQ(attribute32(audioIn, MF_MT_AUDIO_SAMPLES_PER_SECOND), 48'000u);
+    // 342-dot mode: 107,386,350 / 1,792,080 = 3,579,545 / 59,736 frames a second.
+    const std::vector<Attribute> videoOut = {
+        ZORV_GUID_ATTRIBUTE(MF_MT_MAJOR_TYPE, MFMediaType_Video),
+        ZORV_GUID_ATTRIBUTE(MF_MT_SUBTYPE, MFVideoFormat_H264),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AVG_BITRATE, 2'500'000),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_INTERLACE_MODE, 2),
+        ZORV_PAIR_ATTRIBUTE(MF_MT_FRAME_SIZE, 320, 240),
+        ZORV_PAIR_ATTRIBUTE(MF_MT_FRAME_RATE, 3'579'545, 59'736),
+        ZORV_PAIR_ATTRIBUTE(MF_MT_PIXEL_ASPECT_RATIO, 1, 1),
+    };
+    const std::vector<Attribute> videoIn = {
+        ZORV_GUID_ATTRIBUTE(MF_MT_MAJOR_TYPE, MFMediaType_Video),
+        ZORV_GUID_ATTRIBUTE(MF_MT_SUBTYPE, MFVideoFormat_RGB32),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_INTERLACE_MODE, 2),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_DEFAULT_STRIDE, 1'280),
+        ZORV_PAIR_ATTRIBUTE(MF_MT_FRAME_SIZE, 320, 240),
+        ZORV_PAIR_ATTRIBUTE(MF_MT_FRAME_RATE, 3'579'545, 59'736),
+        ZORV_PAIR_ATTRIBUTE(MF_MT_PIXEL_ASPECT_RATIO, 1, 1),
+    };
+    const std::vector<Attribute> audioOut = {
+        ZORV_GUID_ATTRIBUTE(MF_MT_MAJOR_TYPE, MFMediaType_Audio),
+        ZORV_GUID_ATTRIBUTE(MF_MT_SUBTYPE, MFAudioFormat_AAC),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_NUM_CHANNELS, 2),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_SAMPLES_PER_SECOND, 48'000),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_BITS_PER_SAMPLE, 16),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 16'000),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AAC_PAYLOAD_TYPE, 0),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0x29),
+    };
+    const std::vector<Attribute> audioIn = {
+        ZORV_GUID_ATTRIBUTE(MF_MT_MAJOR_TYPE, MFMediaType_Audio),
+        ZORV_GUID_ATTRIBUTE(MF_MT_SUBTYPE, MFAudioFormat_PCM),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_NUM_CHANNELS, 2),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_SAMPLES_PER_SECOND, 48'000),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_BITS_PER_SAMPLE, 16),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_BLOCK_ALIGNMENT, 4),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 192'000),
+        ZORV_NUMBER_ATTRIBUTE(MF_MT_ALL_SAMPLES_INDEPENDENT, 1),
+    };
+    expectAttributes(log.outputTypes[0].Get(), videoOut);
+    expectAttributes(log.inputTypes[0].Get(), videoIn);
+    expectAttributes(log.outputTypes[1].Get(), audioOut);
+    expectAttributes(log.inputTypes[1].Get(), audioIn);
 
     // Three frames and four audio blocks.
     const auto frame = test::testFrame(0);

@@ -53,8 +53,8 @@ MMRESULT WINAPI fakeRestart(HWAVEOUT) {
 }
 MMRESULT WINAPI fakeReset(HWAVEOUT) { return MMSYSERR_NOERROR; }
 
-const output::WaveOutApi kFakeDevice{fakeOpen,  fakeClose, fakePrepare, fakeUnprepare,
-                                     fakeWrite, fakePause, fakeRestart, fakeReset};
+const output::WaveOutApi kFakeDevice{fakeOpen,  fakeClose,   fakePrepare, fakeUnprepare, fakeWrite,
+                                     fakePause, fakeRestart, fakeReset,   nullptr};
 
 // What the procedure saw while the dialog was open.
 struct Seen {
