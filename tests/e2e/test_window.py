@@ -253,6 +253,13 @@ class MenuOverlayTest(ZorvTestCase):
         def open_menus():
             return [w for w in run.windows(OPEN_MENU) if w["visible"]]
 
+        def escape_menu():
+            xdotool("key", "Escape")
+            end = time.time() + 10
+            while open_menus():
+                self.assertLess(time.time(), end, "Escape did not close the menu")
+                time.sleep(0.05)
+
         def click_for_menu(x):
             xdotool("mousemove", x, 5, "click", 1)
             end = time.time() + 10
@@ -276,7 +283,8 @@ class MenuOverlayTest(ZorvTestCase):
         # The top four pixels show it over the whole width, one menu bar high.
         xdotool("mousemove", 400, 3)
         self.assertEqual(wait_overlay(True)["rect"], [0, 0, screen[2], height])
-        xdotool("mousemove", 400, 400)
+        # Leaving it downwards hides it, even within a menu bar's height of it.
+        xdotool("mousemove", 400, height + 5)
         wait_overlay(False)
         xdotool("mousemove", 400, 0)
         wait_overlay(True)
@@ -285,18 +293,25 @@ class MenuOverlayTest(ZorvTestCase):
         xdotool("mousemove", lefts[-1] + 30, 5, "click", 1)
         time.sleep(0.5)
         self.assertEqual(open_menus(), [])
-        # An item's menu opens under it; Escape closes it and the overlay stays.
+        # An item's menu opens under it; Escape closes it, and with the
+        # pointer still at the top the overlay stays.
         self.assertEqual(click_for_menu(lefts[3] + 10)[:2], [lefts[3], height])
-        xdotool("key", "Escape")
-        end = time.time() + 10
-        while open_menus():
-            self.assertLess(time.time(), end, "Escape did not close the menu")
-            time.sleep(0.05)
+        escape_menu()
         self.assertTrue(overlay()["visible"])
         self.assertEqual(run.state()["window"], screen)
-        # A command chosen there reaches the window: File / Exit, the last item.
+        # While the menu is open the overlay stays wherever the pointer goes;
+        # when the menu closes with the pointer lower down, it goes.
         menu = click_for_menu(lefts[0] + 10)
         self.assertEqual(menu[:2], [0, height])
+        xdotool("mousemove", menu[0] + 20, (menu[1] + menu[3]) // 2)
+        time.sleep(0.5)
+        self.assertTrue(overlay()["visible"])
+        escape_menu()
+        wait_overlay(False)
+        # A command chosen there reaches the window: File / Exit, the last item.
+        xdotool("mousemove", 400, 0)
+        wait_overlay(True)
+        menu = click_for_menu(lefts[0] + 10)
         xdotool("mousemove", menu[0] + 20, menu[3] - 6, "click", 1)
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "1")
