@@ -246,7 +246,7 @@ class MenuOverlayTest(ZorvTestCase):
         def wait_overlay(visible):
             end = time.time() + 10
             while overlay()["visible"] != visible:
-                self.assertLess(time.time(), end, "the overlay did not become %s" % ("visible" if visible else "hidden"))
+                self.assertLess(time.time(), end, "the overlay did not become %s" % ("shown" if visible else "hidden"))
                 time.sleep(0.05)
             return overlay()
 

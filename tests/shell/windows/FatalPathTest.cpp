@@ -72,7 +72,8 @@ TEST(FatalPath, TheBoxSaysWhatEscapedAndIsShownBeforeTheQuitAndTheWindowGoes) {
     } cases[] = {
         {std::make_exception_ptr(std::bad_alloc()),
          L"Zorv stopped safely because Windows could not allocate enough memory."},
-        {std::make_exception_ptr(std::runtime_error("x")), L"Zorv stopped safely after an unexpected application error."},
+        {std::make_exception_ptr(std::runtime_error("x")),
+         L"Zorv stopped safely after an unexpected application error."},
         {std::make_exception_ptr(NotAStandardException{}), L"Zorv stopped safely after an unknown application error."},
     };
     for (const auto& c : cases) {
