@@ -1,10 +1,10 @@
 #include "shell/windows/MainWindow.h"
 
 #include <exception>
-#include <new>
 #include <string>
 
 #include "shell/CommandTable.h"
+#include "shell/EscapedError.h"
 #include "shell/KeyRouter.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/ConfigurationFile.h"
@@ -341,22 +341,20 @@ LRESULT handleMainWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const wchar_t* text = nullptr;
     try {
         return handleMainWindowMessage(window, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        text = L"Zorv stopped safely because Windows could not allocate enough memory.";
-    } catch (const std::exception&) {
-        text = L"Zorv stopped safely after an unexpected application error.";
     } catch (...) {
-        text = L"Zorv stopped safely after an unknown application error.";
+        endAfterEscapedException(window, message, std::current_exception());
     }
+    return 0;
+}
+
+void endAfterEscapedException(HWND window, UINT message, const std::exception_ptr& escaped) noexcept {
     try {
-        shutdownAfterFatalError(window, message, text);
+        shutdownAfterFatalError(window, message, asWide(windowFatalText(classifyEscapedError(escaped))));
     } catch (...) {
         PostQuitMessage(1);
     }
-    return 0;
 }
 
 void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 namespace qira::shell {
 
 inline constexpr UINT_PTR kFrameTimerId = 1;
@@ -12,5 +14,8 @@ inline constexpr UINT kToggleFullscreenMessage = WM_APP + 1;
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text);
+// The fatal path after an exception escaped the handling of a message, with
+// the text for the exception's kind; nothing escapes it.
+void endAfterEscapedException(HWND window, UINT message, const std::exception_ptr& escaped) noexcept;
 
 }  // namespace qira::shell

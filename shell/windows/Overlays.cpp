@@ -1,7 +1,6 @@
 #include "shell/windows/Overlays.h"
 
 #include <exception>
-#include <new>
 #include <vector>
 
 #include "shell/LayoutMath.h"
@@ -146,23 +145,13 @@ LRESULT handleMenuOverlay(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // way the main window's procedure does.
 template <class Handler>
 LRESULT containExceptions(HWND window, UINT message, Handler&& handler) {
-    const wchar_t* text = nullptr;
     try {
         return handler();
-    } catch (const std::bad_alloc&) {
-        text = L"Zorv stopped safely because Windows could not allocate enough memory.";
-    } catch (const std::exception&) {
-        text = L"Zorv stopped safely after an unexpected application error.";
     } catch (...) {
-        text = L"Zorv stopped safely after an unknown application error.";
-    }
-    try {
         HWND owner = GetAncestor(window, GA_ROOTOWNER);
         AppState* app = appFromWindow(window);
         if (app != nullptr && app->mainWindow != nullptr) owner = app->mainWindow;
-        shutdownAfterFatalError(owner, message == WM_NCCREATE ? WM_NULL : message, text);
-    } catch (...) {
-        PostQuitMessage(1);
+        endAfterEscapedException(owner, message == WM_NCCREATE ? WM_NULL : message, std::current_exception());
     }
     return 0;
 }

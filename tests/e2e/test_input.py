@@ -7,8 +7,8 @@ import unittest
 
 import time
 
-from zorv_e2e import (IDCANCEL, IDOK, GOLDEN_INI, ZorvTestCase, copy_image, game_id, ini_values, install_test_bios,
-                      with_bios_and, xdotool)
+from zorv_e2e import (IDCANCEL, IDOK, GOLDEN_INI, WM_KILLFOCUS, ZorvTestCase, copy_image, game_id, ini_values,
+                      install_test_bios, with_bios_and, xdotool)
 
 EM_DASH = "\u2014"
 P1 = "Zorv - P1 Input Settings"
@@ -166,7 +166,12 @@ class CheatUnlockTest(SettingsDialogCase):
         run = self.ready()
         self.assertTrue(run.menu_is(MENU))
         self.assertNotIn("cheat", ini_values(run.path("Zorv.ini")))
-        # Player 1's Start is "1" and Select is "5"; a wrong start first.
+        # Player 1's Start is "1" and Select is "5". Losing the focus halfway
+        # starts the sequence again; then a wrong start.
+        run.keys("main", "1", "5", "5", "1", "1")
+        time.sleep(0.5)
+        run.post(WM_KILLFOCUS)
+        run.keys("main", "5", "1", "5", "5", "1")
         run.keys("main", "1", "1", "5", "5", "1", "1", "5", "1", "5", "5")
         self.assertTrue(run.menu_is(MENU))
         run.keys("main", "1")

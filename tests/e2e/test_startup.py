@@ -1,9 +1,10 @@
 """Start-up and shutdown of Zorv.exe in a fresh folder."""
 
 import os
+import time
 import unittest
 
-from zorv_e2e import WM_QUIT, IDOK, ZorvTestCase, install_test_bios
+from zorv_e2e import WM_QUIT, IDOK, ZorvTestCase, ini_values, install_test_bios
 
 
 class StartupTest(ZorvTestCase):
@@ -20,32 +21,64 @@ class StartupTest(ZorvTestCase):
         self.assertEqual(state["title"], "Zorv 0.0.8b")
         self.assertEqual(run.close(), 0)
 
-    def test_with_the_test_bios_set_no_box_appears(self):
+    def test_with_the_test_bios_set_no_box_appears_and_the_status_strip_hides_after_three_seconds(self):
         run = self.start(setup=install_test_bios)
         run.wait_main()
         run.wait_until(lambda s: s["enabled"], what="the main window to be usable")
         self.assertEqual(run.boxes(), [])
+        # Each message shows the strip for 3,000 ms from its own showing: a
+        # second message two seconds after the first starts them again.
+        run.command(1121)
+        time.sleep(2.0)
+        second = time.time()
+        run.command(1120)
+        self.assertTrue(run.state()["statusVisible"])
+        while True:
+            state = run.state()
+            seen = time.time()
+            if not state["statusVisible"]:
+                break
+            self.assertLess(seen, second + 8.0, "the status strip did not hide")
+            time.sleep(0.05)
+        self.assertGreater(seen - second, 2.5, "the strip hid before its 3,000 ms were up")
+        self.assertEqual(state["status"], "Recording format: MP4 (smaller files).")
+        # Hiding the operation messages hides the strip at once.
+        run.command(1121)
+        self.assertTrue(run.state()["statusVisible"])
+        run.command(1112)
+        self.assertFalse(run.state()["statusVisible"])
         self.assertEqual(run.close(), 0)
 
-    def test_a_regular_file_named_bios_stops_start_up_with_exit_code_1(self):
-        def bios_as_file(folder):
-            with open(os.path.join(folder, "bios"), "w") as f:
-                f.write("not a folder")
+    def test_a_regular_file_where_a_folder_goes_stops_start_up_with_exit_code_1(self):
+        for name in ("bios", "save"):
+            with self.subTest(name):
+                def file_named(folder):
+                    with open(os.path.join(folder, name), "w") as f:
+                        f.write("not a folder")
 
-        run = self.start(setup=bios_as_file)
-        box = run.wait_box("Zorv - startup error")
-        self.assertEqual(box["text"], "The bios directory could not be created next to Zorv.exe.")
-        run.press(IDOK)
-        self.assertEqual(run.wait_exit(), 1)
-        self.assertFalse(os.path.exists(run.path("save")))
+                run = self.start(setup=file_named)
+                box = run.wait_box("Zorv - startup error")
+                self.assertEqual(box["text"], "The %s directory could not be created next to Zorv.exe." % name)
+                run.press(IDOK)
+                self.assertEqual(run.wait_exit(), 1)
+                # The bios folder comes first; nothing is read or written after the failure.
+                self.assertEqual(os.path.isdir(run.path("bios")), name == "save")
+                self.assertFalse(os.path.isdir(run.path("save")))
+                self.assertFalse(os.path.exists(run.path("Zorv.ini")))
 
     def test_a_quit_message_while_the_window_exists_is_a_close_request(self):
         run = self.start(setup=install_test_bios)
         run.wait_main()
+        run.wait_until(lambda s: s["enabled"] and os.path.isfile(run.path("Zorv.ini")), what="a usable window")
+        # Fullscreen is kept in Zorv.ini only by the window's destroy handling.
+        run.command(1110)
+        run.wait_until(lambda s: s["window"] == s["screen"], what="fullscreen")
+        self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "0")
         run.post(WM_QUIT, 7, 0)
         # The window closes as if asked to, and the quit message's code is
         # the process's exit code.
         self.assertEqual(run.wait_exit(), 7)
+        self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "1")
 
 
 if __name__ == "__main__":

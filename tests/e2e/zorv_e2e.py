@@ -19,8 +19,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 
+WM_KILLFOCUS = 0x0008
 WM_CLOSE = 0x0010
+WM_QUERYENDSESSION = 0x0011
 WM_QUIT = 0x0012
+WM_ENDSESSION = 0x0016
 WM_KEYDOWN = 0x0100
 WM_KEYUP = 0x0101
 WM_SYSKEYDOWN = 0x0104
@@ -160,11 +163,17 @@ class ZorvRun:
     def boxes(self):
         return self.probe.ask("boxes")["boxes"]
 
-    def wait_box(self, caption_prefix="", seconds=30):
+    def windows(self, cls):
+        """Zorv's top-level windows of this class (class, title, visible, rect)."""
+        return [w for w in self.probe.ask("windows")["windows"] if w["class"] == cls]
+
+    def wait_box(self, caption_prefix="", seconds=30, other_than=None):
+        """The first box whose caption starts with the prefix (and that is
+        not the box `other_than`, a handle: the next box after that one)."""
         end = time.time() + seconds
         while time.time() < end:
             for box in self.boxes():
-                if box["caption"].startswith(caption_prefix):
+                if box["caption"].startswith(caption_prefix) and box["handle"] != other_than:
                     return box
             time.sleep(0.1)
         self.test.fail("no message box with a caption starting %r appeared" % caption_prefix)

@@ -6,8 +6,8 @@
 //   gone MS                 wait until the main window no longer exists
 //   state                   title, client size, window rectangle, styles,
 //                           status strip and FPS overlay texts and flags
-//   boxes                   the visible dialogs of Zorv's process: caption,
-//                           text, buttons
+//   boxes                   the visible dialogs of Zorv's process: handle,
+//                           caption, text, buttons
 //   press ID CAPTION-PREFIX click button ID of the first box whose caption
 //                           starts with the prefix (any box when "*")
 //   post MSG WPARAM LPARAM  PostMessageW to the main window (numbers may be
@@ -24,7 +24,12 @@
 //                           its menu bar, pixel by pixel, with the main
 //                           window's on the screen: the way to check another
 //                           process's menu texts where they cannot be read
-//   windows                 the top-level windows of Zorv's process
+//   windows                 the top-level windows of Zorv's process: class,
+//                           title, visible, screen rectangle (open menus
+//                           are windows of the class "#32768")
+//   text-widths A|B|...     the widths of these texts in the font of Zorv's
+//                           status strip and menu overlay, and the system's
+//                           menu bar height
 //   controls CAPTION-PREFIX the child controls of the first box whose
 //                           caption starts with the prefix: id, class,
 //                           text, visible, screen rectangle
@@ -240,7 +245,8 @@ void commandBoxes() {
                 buttons << "[" << GetDlgCtrlID(child) << "," << json(windowText(child)) << "]";
             }
         }
-        out << "{\"caption\":" << json(captionOf(box)) << ",\"text\":" << json(text) << ",\"buttons\":["
+        out << "{\"handle\":" << reinterpret_cast<std::uintptr_t>(box) << ",\"caption\":" << json(captionOf(box))
+            << ",\"text\":" << json(text) << ",\"buttons\":["
             << buttons.str() << "]}";
     }
     out << "]}";
@@ -378,11 +384,48 @@ void commandWindows() {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         if (owner != pid) continue;
+        RECT r{};
+        GetWindowRect(w, &r);
         out << (first ? "" : ",") << "{\"class\":" << json(className(w)) << ",\"title\":" << json(captionOf(w))
-            << ",\"visible\":" << (IsWindowVisible(w) ? "true" : "false") << "}";
+            << ",\"visible\":" << (IsWindowVisible(w) ? "true" : "false") << ",\"rect\":" << rectJson(r) << "}";
         first = false;
     }
     out << "]}";
+    reply(out.str());
+}
+
+// The texts of a list written A|B|...
+std::vector<std::wstring> splitItems(const std::string& items) {
+    std::vector<std::wstring> texts;
+    std::size_t start = 0;
+    while (start <= items.size()) {
+        std::size_t end = items.find('|', start);
+        if (end == std::string::npos) end = items.size();
+        texts.push_back(wide(items.substr(start, end - start)));
+        start = end + 1;
+    }
+    return texts;
+}
+
+// Zorv's font: Segoe UI at 14 pixels (or what the system puts in its place).
+void commandTextWidths(const std::string& items) {
+    HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    std::ostringstream out;
+    out << "{\"ok\":true,\"menuHeight\":" << GetSystemMetrics(SM_CYMENU) << ",\"widths\":[";
+    bool first = true;
+    for (const std::wstring& text : splitItems(items)) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        out << (first ? "" : ",") << size.cx;
+        first = false;
+    }
+    out << "]}";
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (font != nullptr) DeleteObject(font);
     reply(out.str());
 }
 
@@ -439,11 +482,7 @@ void commandMenuCompare(const std::string& items, bool simplified) {
         registered = true;
     }
     HMENU bar = CreateMenu();
-    std::size_t start = 0;
-    while (start <= items.size()) {
-        std::size_t end = items.find('|', start);
-        if (end == std::string::npos) end = items.size();
-        std::wstring text = wide(items.substr(start, end - start));
+    for (std::wstring text : splitItems(items)) {
         if (simplified) {
             wchar_t converted[512] = {};
             if (LCMapStringEx(L"zh-Hans", LCMAP_SIMPLIFIED_CHINESE, text.c_str(), -1, converted, 512, nullptr, nullptr,
@@ -452,7 +491,6 @@ void commandMenuCompare(const std::string& items, bool simplified) {
             }
         }
         AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), text.c_str());
-        start = end + 1;
     }
     RECT frame{};
     GetWindowRect(zorv, &frame);
@@ -590,6 +628,11 @@ int main() {
             std::getline(in, items);
             if (!items.empty() && items.front() == ' ') items.erase(0, 1);
             commandMenuCompare(items, command == "menu-compare-simplified");
+        } else if (command == "text-widths") {
+            std::string items;
+            std::getline(in, items);
+            if (!items.empty() && items.front() == ' ') items.erase(0, 1);
+            commandTextWidths(items);
         } else if (command == "menu") {
             commandMenu();
         } else if (command == "windows") {
