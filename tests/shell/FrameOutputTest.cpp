@@ -175,6 +175,13 @@ struct SmoothingScene {
     std::uint16_t word(const std::uint8_t* ram, std::uint32_t byte) const {
         return static_cast<std::uint16_t>(ram[byte] << 8 | ram[byte + 1]);
     }
+    void longWord(std::uint32_t byte, std::uint32_t value) {
+        word(byte, static_cast<std::uint16_t>(value >> 16));
+        word(byte + 2, static_cast<std::uint16_t>(value));
+    }
+    std::uint32_t longWord(const std::uint8_t* ram, std::uint32_t byte) const {
+        return std::uint32_t{word(ram, byte)} << 16 | word(ram, byte + 2);
+    }
     // One frame: the positions given, the descriptor to render answered.
     hardware::PresentationDescriptor frame(std::uint16_t scrollX, std::uint32_t rozStartX, std::uint16_t spriteX) {
         d.layer[0].scrollX = scrollX;
@@ -220,6 +227,165 @@ TEST(MotionSmoothing, MovesOfTwoAreShownHalfwayAndOthersAsTheyAre) {
     scene.d.layer[0].enabled = true;
     r = scene.frame(112, 0x1500, 58);
     EXPECT_EQ(r.layer[0].scrollX, 112);
+}
+
+// Every position that smoothing blends, one at a time: set to a value, then
+// moved by one step (2, or 512 for the rotation layer's starts), it is shown
+// halfway; moved by two steps it is shown as it is.
+TEST(MotionSmoothing, EveryBlendedPosition) {
+    using hardware::PresentationDescriptor;
+    constexpr std::uint32_t kLineX = 0x1000;  // line-scroll table registers: bytes x4
+    constexpr std::uint32_t kLineY = 0x1400;
+    constexpr std::uint32_t kStartX = 0x3000;  // rotation line tables: words
+    constexpr std::uint32_t kStartY = 0x3800;
+    constexpr std::uint32_t kSprite = 0xE000;  // sprite table bytes (tableBase 0x7000 words)
+    struct Case {
+        const char* what;
+        void (*prepare)(SmoothingScene&);
+        void (*set)(SmoothingScene&, std::uint32_t);
+        std::uint32_t (*shown)(const SmoothingScene&, const PresentationDescriptor&);
+        std::uint32_t step;
+    };
+    auto noSetUp = [](SmoothingScene&) {};
+    const Case cases[] = {
+        {"layer 0 scroll X", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.d.layer[0].scrollX = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[0].scrollX; }, 2},
+        {"layer 1 scroll Y", [](SmoothingScene& s) { s.d.layer[1].enabled = true; },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.layer[1].scrollY = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[1].scrollY; }, 2},
+        {"layer 2 scroll X", [](SmoothingScene& s) { s.d.layer[2].enabled = true; },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.layer[2].scrollX = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[2].scrollX; }, 2},
+        {"line X scroll, first line of the window",
+         [](SmoothingScene& s) {
+             s.d.layer[0].flags = 0x4100;
+             s.d.layer[0].lineScrollXTable = kLineX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineX * 4 + 2 * 16, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineX * 4 + 2 * 16);
+         },
+         2},
+        {"line X scroll, last line of the window",
+         [](SmoothingScene& s) {
+             s.d.layer[0].flags = 0x4100;
+             s.d.layer[0].lineScrollXTable = kLineX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineX * 4 + 2 * 223, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineX * 4 + 2 * 223);
+         },
+         2},
+        {"line X scroll, one entry for the whole layer",
+         [](SmoothingScene& s) {
+             s.d.layer[1].enabled = true;
+             s.d.layer[1].flags = 0x4000;
+             s.d.layer[1].lineScrollXTable = kLineX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineX * 4, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineX * 4);
+         },
+         2},
+        {"line Y scroll",
+         [](SmoothingScene& s) {
+             s.d.layer[2].enabled = true;
+             s.d.layer[2].flags = 0x0800;
+             s.d.layer[2].lineScrollYTable = kLineY;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineY * 4 + 2 * 100, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineY * 4 + 2 * 100);
+         },
+         2},
+        {"sprite word 0", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.word(kSprite, 0x0400 | (v & 0x1FF)); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kSprite) & 0x1FF;
+         },
+         2},
+        {"sprite word 4", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.word(kSprite + 4, 0x0200 | (v & 0x1FF)); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kSprite + 4) & 0x1FF;
+         },
+         2},
+        {"rotation start X", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.d.roz.startX = v; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) { return r.roz.startX; }, 512},
+        {"rotation start Y", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.d.roz.startY = v; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) { return r.roz.startY; }, 512},
+        {"rotation line start X",
+         [](SmoothingScene& s) {
+             s.d.roz.flags = 0x4000;
+             s.d.roz.lineStartXTable = kStartX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.longWord(kStartX * 2 + 4 * 16, v); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) { return s.longWord(r.videoRam, kStartX * 2 + 4 * 16); },
+         512},
+        {"rotation line start Y",
+         [](SmoothingScene& s) {
+             s.d.roz.flags = 0x8000;
+             s.d.roz.lineStartYTable = kStartY;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.longWord(kStartY * 2 + 4 * 223, v); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) { return s.longWord(r.videoRam, kStartY * 2 + 4 * 223); },
+         512},
+        {"window word 0x1D4",
+         [](SmoothingScene& s) {
+             s.d.window.enabled = true;
+             s.d.window.words = {0x0900, 0x0010, 0, 0x0040};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.window.words[2] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.window.words[2]; }, 2},
+        {"window word 0x1D6",
+         [](SmoothingScene& s) {
+             s.d.window.enabled = true;
+             s.d.window.words = {0x0900, 0x0010, 0x0020, 0};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.window.words[3] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.window.words[3]; }, 2},
+        {"second window word 0x1DC",
+         [](SmoothingScene& s) {
+             s.d.secondWindow.enabled = true;
+             s.d.secondWindow.words = {0x0100, 0x0010, 0, 0x0040};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.secondWindow.words[2] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.secondWindow.words[2]; },
+         2},
+        {"second window word 0x1DE",
+         [](SmoothingScene& s) {
+             s.d.secondWindow.enabled = true;
+             s.d.secondWindow.words = {0x0100, 0x0010, 0x0020, 0};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.secondWindow.words[3] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.secondWindow.words[3]; },
+         2},
+    };
+    for (const Case& c : cases) {
+        SmoothingScene scene;
+        scene.d.displayWindow = {0, 256, 16, 224};
+        c.prepare(scene);
+        const std::uint32_t base = c.step * 40;
+        c.set(scene, base);
+        smoothPresentation(scene.history, scene.d);
+        c.set(scene, base + c.step);
+        EXPECT_EQ(c.shown(scene, smoothPresentation(scene.history, scene.d)), base + c.step / 2) << c.what;
+        c.set(scene, base + 3 * c.step);
+        EXPECT_EQ(c.shown(scene, smoothPresentation(scene.history, scene.d)), base + 3 * c.step) << c.what;
+    }
+}
+
+// Table entries outside the lines of the display window stay as they are.
+TEST(MotionSmoothing, LineTablesOnlyInsideTheWindow) {
+    SmoothingScene scene;
+    scene.d.displayWindow = {0, 256, 16, 224};
+    scene.d.layer[0].flags = 0x4900;  // per-line X and Y scroll
+    scene.d.layer[0].lineScrollXTable = 0x1000;
+    scene.d.layer[0].lineScrollYTable = 0x1400;
+    const std::uint32_t entries[] = {0x4000 + 2 * 15, 0x4000 + 2 * 224, 0x5000 + 2 * 15, 0x5000 + 2 * 224};
+    for (std::uint32_t at : entries) scene.word(at, 100);
+    smoothPresentation(scene.history, scene.d);
+    for (std::uint32_t at : entries) scene.word(at, 102);
+    const hardware::PresentationDescriptor r = smoothPresentation(scene.history, scene.d);
+    for (std::uint32_t at : entries) EXPECT_EQ(scene.word(r.videoRam, at), 102) << std::hex << at;
 }
 
 }  // namespace
