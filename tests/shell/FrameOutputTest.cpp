@@ -61,6 +61,172 @@ TEST(FaultReport, OnlyHexadecimalDigitsOfTheIdentityAreWritten) {
     EXPECT_NE(report.find("fault_address=0x00e80000\r\nfault_access=read\r\nfault_width=2\r\n"), std::string::npos);
 }
 
+// The golden-frame cartridge at its first steady frame, composed line by
+// line with every layer on; null when a frame did not complete.
+std::unique_ptr<session::MachineSession> composedSession() {
+    auto machine = test::bootedSession("boot_bios", "video_golden_cart");
+    for (int frame = 0; machine && frame < 4; ++frame) {
+        session::FrameResult result;
+        session::runFrame(result, *machine);
+        if (result.outcome != session::kFrameCompleted) return nullptr;
+    }
+    return machine;
+}
+
+struct SnapshotRig {
+    output::DisplayFrame frame;
+    std::vector<std::uint8_t> scratch = std::vector<std::uint8_t>(768'000);
+    OutputDescriptor history;
+    SnapshotOutcome take(const session::MachineSession& machine, bool smoothing = false) {
+        return snapshotVideoFrame(machine, smoothing, history, frame, scratch.data());
+    }
+};
+
+TEST(VideoSnapshot, TheComposedFrameIsCopiedWhileItCanBeTrusted) {
+    auto machine = composedSession();
+    ASSERT_NE(machine, nullptr);
+    const hardware::FrameComposer& composer = machine->video.composer;
+    ASSERT_NE(composer.lastFrameComposed, 0);
+    ASSERT_FALSE(machine->video.invalid);
+    hardware::Um6618DecodedFields& chip = machine->bus.video.decoded;
+    ASSERT_NE(chip.displayControl & 0x80, 0);  // layer 0 is on
+
+    machine->video.composer.previousFeatureFlags = 0x15;  // as if the frame used rotation and mixing
+
+    SnapshotRig rig;
+    rig.history.previousValid = true;
+    SnapshotOutcome outcome = rig.take(*machine, true);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.copied);
+    EXPECT_EQ(rig.frame.pixels, std::vector<std::uint32_t>(composer.buffers->lastCompletedFrame.begin(),
+                                                           composer.buffers->lastCompletedFrame.end()));
+    EXPECT_EQ(outcome.featureFlags, 0x15u);
+    const hardware::DisplayRect& rect = composer.previousRect;
+    EXPECT_EQ(outcome.aperture.left, rect[hardware::kWindowX0]);
+    EXPECT_EQ(outcome.aperture.top, rect[hardware::kWindowY0]);
+    EXPECT_EQ(outcome.aperture.right, rect[hardware::kWindowX1]);
+    EXPECT_EQ(outcome.aperture.bottom, rect[hardware::kWindowY1]);
+    EXPECT_FALSE(rig.history.previousValid);  // smoothing starts over after a copied frame
+
+    // What makes the shell render the video state itself instead, and what
+    // does not.
+    struct Case {
+        const char* what;
+        void (*change)(session::MachineSession&);
+        bool copied;
+    };
+    const Case cases[] = {
+        {"the video output is marked invalid", [](session::MachineSession& m) { m.video.invalid = true; }, false},
+        {"no frame was composed line by line",
+         [](session::MachineSession& m) { m.video.composer.lastFrameComposed = 0; }, false},
+        {"nothing is enabled", [](session::MachineSession& m) { m.bus.video.decoded.displayControl = 0; }, false},
+        {"only the second window is enabled",
+         [](session::MachineSession& m) { m.bus.video.decoded.displayControl = 0x01; }, true},
+        {"a line X scroll table on an enabled layer",
+         [](session::MachineSession& m) { m.bus.video.decoded.layers[0].lineScrollXTable = 1; }, false},
+        {"a line Y scroll table on an enabled layer",
+         [](session::MachineSession& m) { m.bus.video.decoded.layers[0].lineScrollYTable = 1; }, false},
+        {"a line scroll table on a disabled layer",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl &= ~0x20;
+             m.bus.video.decoded.layers[2].lineScrollXTable = 1;
+         },
+         true},
+        {"a rotation line step table",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl |= 0x04;
+             m.bus.video.decoded.rozLineStepTable = 4;
+         },
+         false},
+        {"a rotation line start X table",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl |= 0x04;
+             m.bus.video.decoded.rozLineStartXTable = 4;
+         },
+         false},
+        {"a rotation line start Y table",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl |= 0x04;
+             m.bus.video.decoded.rozLineStartYTable = 4;
+         },
+         false},
+        {"rotation tables while the rotation layer is off",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl &= ~0x04;
+             m.bus.video.decoded.rozLineStepTable = 4;
+             m.bus.video.decoded.rozLineStartXTable = 4;
+             m.bus.video.decoded.rozLineStartYTable = 4;
+         },
+         true},
+    };
+    const hardware::Um6618DecodedFields steady = chip;
+    for (const Case& c : cases) {
+        c.change(*machine);
+        rig.history.previousValid = true;
+        outcome = rig.take(*machine, false);
+        EXPECT_TRUE(outcome.ok) << c.what;
+        EXPECT_EQ(outcome.copied, c.copied) << c.what;
+        EXPECT_FALSE(rig.history.previousValid) << c.what;  // no smoothing asked for
+        if (!c.copied) {
+            // Rendered: the picture's rectangle is the display window.
+            const hardware::PresentationDescriptor d = session::buildPresentationDescriptor(*machine);
+            EXPECT_EQ(outcome.aperture.top, d.displayWindow[hardware::kWindowY0]) << c.what;
+            EXPECT_EQ(outcome.aperture.bottom, d.displayWindow[hardware::kWindowY1]) << c.what;
+        }
+        chip = steady;
+        machine->video.invalid = false;
+        machine->video.composer.lastFrameComposed = 1;
+    }
+}
+
+TEST(VideoSnapshot, TheLatchedFrameGivesBits13To15OfTheControlWords) {
+    auto machine = composedSession();
+    ASSERT_NE(machine, nullptr);
+    machine->video.invalid = true;  // rendered, so the smoothing history shows the descriptor used
+    hardware::Um6618DecodedFields& chip = machine->bus.video.decoded;
+    machine->video.latched = true;
+    hardware::PresentationDescriptor& latched = machine->video.latchedDescriptor;
+    const std::uint16_t liveHigh[3] = {0x4000, 0x8000, 0x0000};
+    const std::uint16_t latchedHigh[3] = {0xA000, 0x6000, 0xE000};
+    for (std::size_t i = 0; i < 3; ++i) {
+        chip.layers[i].control = static_cast<std::uint16_t>((chip.layers[i].control & 0x0FFF) | 0x1000 | liveHigh[i]);
+        latched.layer[i].control = static_cast<std::uint16_t>(latchedHigh[i] | (~chip.layers[i].control & 0x1FFF));
+    }
+    chip.rozControl = static_cast<std::uint16_t>(chip.rozControl & 0x1FFF);
+    latched.roz.control = static_cast<std::uint16_t>(0xE000 | (~chip.rozControl & 0x1FFF));
+    const hardware::Um6618DecodedFields live = chip;
+
+    SnapshotRig rig;
+    rig.take(*machine, true);
+    ASSERT_TRUE(rig.history.previousValid);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rig.history.previous.layer[i].control, (live.layers[i].control & 0x1FFF) | latchedHigh[i]) << i;
+    }
+    EXPECT_EQ(rig.history.previous.roz.control, live.rozControl | 0xE000);
+
+    // Without a latched frame the control words are the live ones.
+    machine->video.latched = false;
+    rig.take(*machine, true);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rig.history.previous.layer[i].control, live.layers[i].control) << i;
+    EXPECT_EQ(rig.history.previous.roz.control, live.rozControl);
+}
+
+TEST(VideoSnapshot, FailsWhenTheRendererRefusesTheState) {
+    auto machine = composedSession();
+    ASSERT_NE(machine, nullptr);
+    SnapshotRig rig;
+    machine->video.invalid = true;
+    ASSERT_TRUE(rig.take(*machine).ok);
+    // A sprite table that would run past the end of video RAM.
+    machine->bus.video.decoded.displayControl |= 0x08;
+    machine->bus.video.decoded.spriteCount = 4'097;
+    EXPECT_FALSE(rig.take(*machine).ok);
+    machine->bus.video.decoded.spriteCount = 1;
+    EXPECT_TRUE(rig.take(*machine).ok);
+    // No scratch memory for the renderer.
+    EXPECT_FALSE(snapshotVideoFrame(*machine, false, rig.history, rig.frame, nullptr).ok);
+}
+
 TEST(MotionSmoothing, NineBitPositionsBlendOnlyMovesOfTwo) {
     struct Case {
         std::uint16_t previous, current, expected;
