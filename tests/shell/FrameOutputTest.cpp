@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../machine/session/SessionHelpers.h"
+#include "MemoryWriteHost.h"
 #include "shell/FrameOutput.h"
 
 namespace qira::shell {
@@ -225,6 +226,70 @@ TEST(VideoSnapshot, FailsWhenTheRendererRefusesTheState) {
     EXPECT_TRUE(rig.take(*machine).ok);
     // No scratch memory for the renderer.
     EXPECT_FALSE(snapshotVideoFrame(*machine, false, rig.history, rig.frame, nullptr).ok);
+}
+
+// A frame that did not complete: what the status strip says, and the fault
+// report written only where the game and the save folder are known.
+TEST(FaultReport, AnIncompleteFrameReportsWhereItCan) {
+    const std::wstring id = L"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const std::wstring save = L"C:\\Zorv\\save";
+    const std::wstring reportPath = save + L"\\" + id + L".fault.txt";
+    session::FrameResult frame;
+    frame.last.sessionFault = 4;
+    frame.last.cpuFault = 2;
+    frame.last.pc = 0x1234;
+    frame.last.faultAddress = 0xE80000;
+    frame.last.faultWidth = 2;
+    const std::u16string line = formatFaultDiagnostic(frame.last);
+    const std::wstring diagnostic(line.begin(), line.end());
+    ASSERT_FALSE(diagnostic.empty());
+    const wchar_t* stopped = L"Emulation stopped safely: the core reached an unported or invalid hardware operation.";
+    const wchar_t* paused = L"Emulation paused: one video frame exceeded the safe instruction limit.";
+    struct Case {
+        const char* what;
+        std::uint8_t outcome;
+        std::wstring gameId;
+        std::wstring saveFolder;
+        bool writeFails;
+        bool written;
+        const wchar_t* english;
+        std::wstring details;
+    };
+    const Case cases[] = {
+        {"a fault", session::kFrameFaulted, id, save, false, true, stopped, diagnostic + L"\nReport: " + reportPath},
+        {"a fault without a game identity", session::kFrameFaulted, L"", save, false, false, stopped, diagnostic},
+        {"a fault without a save folder", session::kFrameFaulted, id, L"", false, false, stopped, diagnostic},
+        {"a fault whose report cannot be written", session::kFrameFaulted, id, save, true, false, stopped, diagnostic},
+        {"the instruction limit", session::kFrameLimitReached, id, save, false, true, paused, diagnostic},
+        {"the instruction limit without a game identity", session::kFrameLimitReached, L"", save, false, false, paused,
+         diagnostic},
+        {"the instruction limit without a save folder", session::kFrameLimitReached, id, L"", false, false, paused,
+         diagnostic},
+    };
+    for (const Case& c : cases) {
+        test::MemoryMediaHost files;
+        test::MemoryWriteHost writer{files};
+        writer.createFails = c.writeFails;
+        frame.outcome = c.outcome;
+        const IncompleteFrameNotice notice = reportIncompleteFrame(writer, frame, c.gameId, c.saveFolder);
+        ASSERT_NE(notice.english, nullptr) << c.what;
+        EXPECT_EQ(std::wstring(notice.english), c.english) << c.what;
+        EXPECT_EQ(notice.details, c.details) << c.what;
+        EXPECT_EQ(notice.reportPath, c.written ? reportPath : L"") << c.what;
+        EXPECT_EQ(files.files.size(), c.written ? 1u : 0u) << c.what;
+        if (c.written) {
+            const std::vector<std::uint8_t>& bytes = files.files[reportPath];
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), formatFaultReport(id, frame.last)) << c.what;
+        }
+    }
+    frame.outcome = session::kFrameLimitReached;
+    test::MemoryMediaHost files;
+    test::MemoryWriteHost writer{files};
+    EXPECT_EQ(std::wstring(reportIncompleteFrame(writer, frame, id, save).traditionalChinese),
+              L"模擬已暫停：單一影格超過安全指令上限。");
+    frame.outcome = session::kFrameFaulted;
+    EXPECT_EQ(std::wstring(reportIncompleteFrame(writer, frame, id, save).traditionalChinese),
+              L"模擬已安全停止：核心遇到尚未移植或無效的硬體操作。");
 }
 
 TEST(MotionSmoothing, NineBitPositionsBlendOnlyMovesOfTwo) {
@@ -469,7 +534,8 @@ TEST(MotionSmoothing, EveryBlendedPosition) {
              return s.word(r.videoRam, kSprite) & 0x1FF;
          },
          2},
-        {"sprite word 4", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.word(kSprite + 4, 0x0200 | (v & 0x1FF)); },
+        {"sprite word 4", noSetUp,
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kSprite + 4, 0x0200 | (v & 0x1FF)); },
          [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
              return s.word(r.videoRam, kSprite + 4) & 0x1FF;
          },
@@ -484,7 +550,9 @@ TEST(MotionSmoothing, EveryBlendedPosition) {
              s.d.roz.lineStartXTable = kStartX;
          },
          [](SmoothingScene& s, std::uint32_t v) { s.longWord(kStartX * 2 + 4 * 16, v); },
-         [](const SmoothingScene& s, const PresentationDescriptor& r) { return s.longWord(r.videoRam, kStartX * 2 + 4 * 16); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) {
+             return s.longWord(r.videoRam, kStartX * 2 + 4 * 16);
+         },
          512},
         {"rotation line start Y",
          [](SmoothingScene& s) {
@@ -492,7 +560,9 @@ TEST(MotionSmoothing, EveryBlendedPosition) {
              s.d.roz.lineStartYTable = kStartY;
          },
          [](SmoothingScene& s, std::uint32_t v) { s.longWord(kStartY * 2 + 4 * 223, v); },
-         [](const SmoothingScene& s, const PresentationDescriptor& r) { return s.longWord(r.videoRam, kStartY * 2 + 4 * 223); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) {
+             return s.longWord(r.videoRam, kStartY * 2 + 4 * 223);
+         },
          512},
         {"window word 0x1D4",
          [](SmoothingScene& s) {
@@ -514,7 +584,9 @@ TEST(MotionSmoothing, EveryBlendedPosition) {
              s.d.secondWindow.words = {0x0100, 0x0010, 0, 0x0040};
          },
          [](SmoothingScene& s, std::uint32_t v) { s.d.secondWindow.words[2] = v & 0xFFFF; },
-         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.secondWindow.words[2]; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t {
+             return r.secondWindow.words[2];
+         },
          2},
         {"second window word 0x1DE",
          [](SmoothingScene& s) {
@@ -522,7 +594,9 @@ TEST(MotionSmoothing, EveryBlendedPosition) {
              s.d.secondWindow.words = {0x0100, 0x0010, 0x0020, 0};
          },
          [](SmoothingScene& s, std::uint32_t v) { s.d.secondWindow.words[3] = v & 0xFFFF; },
-         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.secondWindow.words[3]; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t {
+             return r.secondWindow.words[3];
+         },
          2},
     };
     for (const Case& c : cases) {
