@@ -95,6 +95,9 @@ inline void passIoTimerTicks(IoTimer& timer, std::uint64_t ticks) {
 }
 DisplayStartTimerResult stepDisplayStartTimer(IoTimer& timer);
 
+// The 68000 acknowledged interrupt level 3: the expiry is no longer pending.
+inline void acknowledgeIoTimer(IoTimer& timer) { timer.pending = false; }
+
 // The count register (0xE90018). `soundCycles` is the 65C02 cycle counter.
 std::uint16_t ioTimerCount(const IoTimer& timer, std::uint64_t soundCycles);
 

@@ -71,7 +71,7 @@ void setInterruptLevelFromMask(cpu::MoiraM68000& holder, std::uint8_t mask) {
 int MachineSession::acknowledgeInterrupt(int level) {
     if (level >= 3 && level <= 7 && (pendingMask & (1u << level)) != 0) {
         pendingMask = static_cast<std::uint8_t>(pendingMask & ~(1u << level));
-        if (level == 3) bus.timer.pending = false;
+        if (level == 3) bus.acknowledgeTimer();
     }
     return interruptLevelOfMask(pendingMask);
 }
@@ -100,9 +100,7 @@ std::uint8_t MachineSession::setDisplayMode(std::uint16_t word) {
         syncFault.videoFault = videoTiming.error();
         return 12;
     }
-    videoTiming.requestedMode = word;
-    // A change of the timing set (bits 8-9) waits for a frame end.
-    if (((word ^ videoTiming.appliedMode) & 0x0300) == 0) videoTiming.appliedMode = word;
+    videoTiming.requestMode(word);
     return 0;
 }
 

@@ -103,6 +103,7 @@ public:
     void writeTimerReload(std::uint16_t word);
     IoTimerStepResult stepTimer(std::uint64_t ticks) { return stepIoTimer(timer, ticks); }
     DisplayStartTimerResult stepDisplayStartTimer() { return hardware::stepDisplayStartTimer(timer); }
+    void acknowledgeTimer() { acknowledgeIoTimer(timer); }
     void setInterruptEnable(std::uint8_t value);
 
     // Attaches the sound processor's host port; a port whose run line was

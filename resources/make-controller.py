@@ -5,26 +5,41 @@ The picture is Zorv's own drawing of the console's controller, 580 x 354
 pixels, 24 bits per pixel: a dark two-grip body, the d-pad on the left,
 Select and Start in the middle, the four face buttons (Y above, X left,
 B right, A below) on the right and the two shoulder buttons on top. The
-dialog places its binding buttons on the centres listed in BUTTONS, which
-match the dialog's table of points. Shapes are painted at twice the size
-and averaged down (2x2 supersampling).
+buttons are drawn on the centres of the dialog's own table of points
+(kPadButtonSpots in tools/InputPicture.h), where the dialog places its
+binding buttons, so the two cannot drift apart. Shapes are painted at
+twice the size and averaged down (2x2 supersampling).
 
-usage: make-controller.py OUTPUT.bmp
+usage: make-controller.py OUTPUT.bmp POINTS.h
 """
 
+import re
 import struct
 import sys
 
 WIDTH, HEIGHT = 580, 354
 SCALE = 2
 
-# The centres of the picture's buttons (the dialog's points).
-BUTTONS = {
-    "up": (136, 142), "down": (136, 250), "left": (72, 196), "right": (200, 196),
-    "start": (326, 258), "select": (244, 258),
-    "A": (452, 270), "B": (526, 199), "X": (374, 200), "Y": (449, 128),
-    "L": (127, 78), "R": (442, 78),
-}
+# The picture's buttons in the order of the dialog's table (the pad's
+# binding order: up, down, left, right, start, select, a, b, c, x, y, z).
+BUTTON_ORDER = ("up", "down", "left", "right", "start", "select", "A", "B", "X", "Y", "L", "R")
+
+
+def read_points(header):
+    """The centres of the picture's buttons from the dialog's table of points."""
+    with open(header, encoding="utf-8") as f:
+        source = f.read()
+    table = re.search(r"kPadButtonSpots\{\{(.*?)\}\};", source, re.S)
+    if table is None:
+        sys.exit(f"make-controller.py: no kPadButtonSpots table in {header}")
+    points = [(int(x), int(y)) for x, y in re.findall(r"\{\s*\d+\s*,\s*\{\s*(\d+)\s*,\s*(\d+)\s*\}\s*\}", table.group(1))]
+    if len(points) != len(BUTTON_ORDER):
+        sys.exit(f"make-controller.py: {len(points)} points in {header}, expected {len(BUTTON_ORDER)}")
+    return dict(zip(BUTTON_ORDER, points))
+
+
+# The centres of the picture's buttons; read by main().
+BUTTONS = {}
 
 BACKGROUND = (250, 250, 250)
 BODY_TOP = (84, 88, 100)
@@ -236,8 +251,9 @@ def bmp(rows):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make-controller.py OUTPUT.bmp")
+    if len(sys.argv) != 3:
+        sys.exit("usage: make-controller.py OUTPUT.bmp POINTS.h")
+    BUTTONS.update(read_points(sys.argv[2]))
     with open(sys.argv[1], "wb") as f:
         f.write(bmp(draw()))
 

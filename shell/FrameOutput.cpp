@@ -212,6 +212,29 @@ std::u16string formatFaultDiagnostic(const session::StepResult& f) {
     return std::u16string(buffer, buffer + n);
 }
 
+IncompleteFrameNotice reportIncompleteFrame(state::AtomicWriteHost& files, const session::FrameResult& frame,
+                                            const std::wstring& gameId, const std::wstring& saveFolder) {
+    IncompleteFrameNotice notice;
+    if (!gameId.empty() && !saveFolder.empty()) {
+        const std::string text = formatFaultReport(gameId, frame.last);
+        const std::wstring path = saveFolder + L"\\" + gameId + L".fault.txt";
+        const state::AtomicWriteResult written = state::writeFileAtomically(
+            files, path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        if (written.ok) notice.reportPath = path;
+    }
+    const std::u16string diagnostic = formatFaultDiagnostic(frame.last);
+    notice.details.assign(diagnostic.begin(), diagnostic.end());  // ASCII
+    if (frame.outcome == session::kFrameLimitReached) {
+        notice.traditionalChinese = L"模擬已暫停：單一影格超過安全指令上限。";
+        notice.english = L"Emulation paused: one video frame exceeded the safe instruction limit.";
+        return notice;
+    }
+    notice.traditionalChinese = L"模擬已安全停止：核心遇到尚未移植或無效的硬體操作。";
+    notice.english = L"Emulation stopped safely: the core reached an unported or invalid hardware operation.";
+    if (!notice.reportPath.empty()) notice.details += L"\nReport: " + notice.reportPath;
+    return notice;
+}
+
 std::uint16_t blendNineBitPosition(std::uint16_t previous, std::uint16_t current) {
     int d = (current & 0x1FF) - (previous & 0x1FF);
     d = ((d % 512) + 512) % 512;

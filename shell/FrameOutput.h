@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/MachineSession.h"
+#include "media/AtomicWriter.h"
 #include "output/DisplayFrame.h"
 #include "shell/FrameClock.h"
 #include "shell/VideoSnapshot.h"
@@ -25,6 +26,23 @@ std::string formatFaultReport(const std::wstring& gameId, const session::StepRes
 // "\nDiagnostic: PC=... (session=... cpu=... bus=... sound=...)"; empty when
 // it cannot be formatted.
 std::u16string formatFaultDiagnostic(const session::StepResult& fault);
+
+// A frame that did not complete: the machine faulted (the game stops) or
+// the instruction limit passed without a display start (the game pauses;
+// the session itself is not stopped). The fault report is written into the
+// save folder, named by the game, only when the game identity and the save
+// folder are both known.
+struct IncompleteFrameNotice {
+    // Why, as a (Traditional Chinese, English) pair.
+    const wchar_t* traditionalChinese = nullptr;
+    const wchar_t* english = nullptr;
+    // The diagnostic line and, after a fault, "\nReport: " and the report's
+    // path when it was written.
+    std::wstring details;
+    std::wstring reportPath;  // empty when no report was written
+};
+IncompleteFrameNotice reportIncompleteFrame(state::AtomicWriteHost& files, const session::FrameResult& frame,
+                                            const std::wstring& gameId, const std::wstring& saveFolder);
 
 // A 9-bit position moved by exactly 2 (across the wrap too) is put halfway;
 // the bits above the position are the new ones.

@@ -19,9 +19,13 @@ std::wstring lastComponent(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+// The folder of a file; a file at a drive's root keeps the root (C:\game.bin
+// gives C:\, not the drive-relative C:).
 std::wstring parentFolder(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
+    if (slash == std::wstring::npos) return {};
+    if (slash == 2 && path[1] == L':') return path.substr(0, 3);
+    return path.substr(0, slash);
 }
 
 LoadRomFailure failure(LoadRomHost& host, int id, std::wstring detail = {}) {
@@ -299,6 +303,11 @@ LoadRomOutcome prepareRomLoad(LoadRomHost& host, const LoadRomSettings& settings
     game.statusLine = std::move(line);
     outcome.kind = LoadRomOutcome::Kind::Ready;
     return outcome;
+}
+
+std::wstring finalStatusLine(LoadRomHost& host, const PreparedGame& game, bool lastRomFolderSaved) {
+    if (lastRomFolderSaved) return game.statusLine;
+    return game.statusLine + host.text(L" | 無法儲存上次的 ROM 資料夾", L" | last ROM folder could not be saved");
 }
 
 }  // namespace qira::shell

@@ -110,4 +110,9 @@ struct LoadRomOutcome {
 
 LoadRomOutcome prepareRomLoad(LoadRomHost& host, const LoadRomSettings& settings);
 
+// The status line once the prepared game runs and its folder has been saved
+// as the last ROM folder: the prepared line, with a remark when that save
+// failed (the game runs all the same).
+std::wstring finalStatusLine(LoadRomHost& host, const PreparedGame& game, bool lastRomFolderSaved);
+
 }  // namespace qira::shell

@@ -19,7 +19,8 @@ struct PicturePoint {
 };
 
 // Per pad button (binding order): its button's control id and the centre of
-// the picture's button it stands for.
+// the picture's button it stands for. resources/make-controller.py reads
+// these points to draw the picture's buttons on them.
 struct PadButtonSpot {
     int controlId = 0;
     PicturePoint point;

@@ -97,6 +97,12 @@ struct Um6618Timing {
 
     // The session's reset: line 232 of set A, nothing armed, running.
     void reset();
+    // A display-mode write: a change of the timing set (bits 8-9) waits for
+    // a frame end; a word that keeps the set applies at once.
+    void requestMode(std::uint16_t word) {
+        requestedMode = word;
+        if (((word ^ appliedMode) & 0x0300) == 0) appliedMode = word;
+    }
 
     std::uint64_t ticksPerLine() const {
         return std::uint64_t{timing[kDotsPerLine]} * timing[kTicksPerDot];

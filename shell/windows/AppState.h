@@ -123,8 +123,6 @@ struct AppState {
     // Zorv.ini exists but could not be read: it is kept as it is and never
     // rewritten in this run.
     bool configurationKept = false;
-    // The start-up trace could not be written: the trace stays off.
-    bool timerResolutionBegun = false;
 };
 
 // Teardown in the application's order; only for a completely built state.

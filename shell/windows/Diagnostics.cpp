@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "shell/Configuration.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Layout.h"
 #include "shell/windows/Menu.h"
@@ -47,11 +48,8 @@ tools::DiagnosticReportInputs reportInputs(const AppState& app) {
     tools::DiagnosticReportInputs in;
     in.system = systemInfo(app);
     in.fullscreen = app.settings.fullscreen;
-    static constexpr const char* kFilterNames[] = {"nearest",  "bilinear", "scanline25", "scanline50",
-                                                   "scanline75", "crt_lite", "crt_full",   "hq2x",
-                                                   "xbrz",     "ntsc",     "composite"};
-    if (app.settings.videoFilter >= 1 && app.settings.videoFilter <= 10) {
-        in.videoFilterName = kFilterNames[app.settings.videoFilter];
+    if (app.settings.videoFilter >= 0 && app.settings.videoFilter < kVideoFilterCount) {
+        in.videoFilterName = kVideoFilterNames[static_cast<std::size_t>(app.settings.videoFilter)];
     }
     in.gameId = app.gameId;
     in.video = app.presenter.statistics();

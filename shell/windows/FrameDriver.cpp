@@ -2,28 +2,17 @@
 
 #include <string>
 
+#include "media/windows/WindowsMedia.h"
 #include "shell/FrameOutput.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
 #include "shell/windows/Layout.h"
 #include "output/CaptureFrame.h"
-#include "shell/windows/WideText.h"
 #include "tools/windows/Commands.h"
 
 namespace qira::shell {
 
 namespace {
-
-// The report beside the saves, named by the game; empty when it could not
-// be written.
-std::wstring writeFaultReport(AppState& app, const session::StepResult& fault) {
-    if (app.gameId.empty() || app.paths.saveFolder.empty()) return {};
-    const std::string text = formatFaultReport(app.gameId, fault);
-    const std::wstring path = app.paths.saveFolder + L"\\" + app.gameId + L".fault.txt";
-    const state::AtomicWriteResult written =
-        state::writeFileAtomically(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return written.ok ? path : std::wstring{};
-}
 
 class AudioSink final : public FrameAudioSink {
 public:
@@ -84,20 +73,9 @@ bool runEmulatedFrame(AppState& app) {
         return app.running && app.session;
     }
     app.running = false;
-    const std::wstring report = writeFaultReport(app, result.last);
-    const std::wstring diagnostic = toWide(formatFaultDiagnostic(result.last));
-    std::wstring message;
-    if (result.outcome == session::kFrameLimitReached) {
-        message = uiText(app, L"模擬已暫停：單一影格超過安全指令上限。",
-                         L"Emulation paused: one video frame exceeded the safe instruction limit.");
-        message += diagnostic;
-    } else {
-        message = uiText(app, L"模擬已安全停止：核心遇到尚未移植或無效的硬體操作。",
-                         L"Emulation stopped safely: the core reached an unported or invalid hardware operation.");
-        message += diagnostic;
-        if (!report.empty()) message += L"\nReport: " + report;
-    }
-    showStatusMessage(app, std::move(message));
+    state::WindowsAtomicWriteHost files;
+    const IncompleteFrameNotice notice = reportIncompleteFrame(files, result, app.gameId, app.paths.saveFolder);
+    showStatusMessage(app, uiText(app, notice.traditionalChinese, notice.english) + notice.details);
     return false;
 }
 

@@ -3,7 +3,6 @@
 #include <mmsystem.h>
 #include <xinput.h>
 
-#include "shell/KeyRouter.h"
 #include "shell/windows/ConfigurationFile.h"
 #include "shell/windows/Layout.h"
 #include "shell/windows/Menu.h"
@@ -12,14 +11,6 @@
 namespace qira::shell {
 
 namespace {
-
-void runAction(AppState& app, std::int32_t action) {
-    if (action == kHotkeyFullSpeed) {
-        tools::toggleFullSpeed(app);
-    } else {
-        tools::runHotkeyAction(app, action);
-    }
-}
 
 std::uint16_t padWordIn(AppState& app, ControllerSnapshot& controllers, const PadBindings& bindings) {
     return computePadWord(app.keyStates, controllers, bindings, app.settings.hotkeys);
@@ -104,18 +95,19 @@ void pushPadWords(AppState& app) {
     app.session->controllers[1] = padWordIn(app, look.snapshot(), app.settings.p2);
 }
 
-bool handleHotkeyKey(AppState& app, std::uint32_t key, bool firstPress) {
-    const std::int32_t action = matchHotkeyKey(app.settings.hotkeys, key);
-    if (action < 0) return false;
-    if (firstPress) runAction(app, action);
-    return true;
+void runHotkey(AppState& app, std::int32_t action) {
+    if (action == kHotkeyFullSpeed) {
+        tools::toggleFullSpeed(app);
+    } else {
+        tools::runHotkeyAction(app, action);
+    }
 }
 
 void pollControllerHotkeys(AppState& app) {
     ControllerLook look(app);
     const std::uint32_t fire = pollControllerHotkeyEdges(look.snapshot(), app.settings.hotkeys, app.padHotkeyEdges);
     for (std::int32_t action = 0; action < kHotkeyCount; ++action) {
-        if ((fire & (std::uint32_t{1} << action)) != 0) runAction(app, action);
+        if ((fire & (std::uint32_t{1} << action)) != 0) runHotkey(app, action);
     }
 }
 

@@ -46,9 +46,8 @@ private:
 
 std::uint16_t readPadWord(AppState& app, const PadBindings& bindings);
 void pushPadWords(AppState& app);
-// True when the key is a keyboard hotkey (the message is consumed); the
-// action runs only on a first press.
-bool handleHotkeyKey(AppState& app, std::uint32_t key, bool firstPress);
+// Runs a hotkey action, from a key or a controller.
+void runHotkey(AppState& app, std::int32_t action);
 void pollControllerHotkeys(AppState& app);
 void watchCheatUnlockSequence(AppState& app);
 

@@ -100,7 +100,7 @@ void showBox(AppState& app, const std::wstring& text, const std::wstring& captio
 }
 
 // Steps 18-28: the prepared game replaces the running one.
-void commitGame(AppState& app, PreparedGame& game, tools::CheatFileLoadResult cheatFile) {
+void commitGame(AppState& app, LoadRomHost& host, PreparedGame& game, tools::CheatFileLoadResult cheatFile) {
     // The recording ends with the game it showed: the title loses its mark
     // at once and the status line says where the file went.
     std::wstring recordingNote;
@@ -137,11 +137,8 @@ void commitGame(AppState& app, PreparedGame& game, tools::CheatFileLoadResult ch
     tools::applyLockedCheats(app.cheats, app.settings.cheat, tools::workRamOf(app.session.get()));
     refreshMenuState(app);
 
-    std::wstring line = game.statusLine;
     app.settings.lastRomDirectory = toUtf16(game.romFolder);
-    if (!writeConfiguration(app).ok) {
-        line += uiText(app, L" | 無法儲存上次的 ROM 資料夾", L" | last ROM folder could not be saved");
-    }
+    std::wstring line = finalStatusLine(host, game, writeConfiguration(app).ok);
     line += recordingNote;
     showStatusMessage(app, std::move(line));
 
@@ -178,7 +175,7 @@ void loadRomCommand(AppState& app) {
             showStatusMessage(app, outcome.failure.statusLine);
             showBox(app, outcome.failure.boxText, outcome.failure.caption, iconOf(outcome.failure.icon));
             return;
-        case LoadRomOutcome::Kind::Ready: commitGame(app, outcome.game, std::move(host.cheatFile)); return;
+        case LoadRomOutcome::Kind::Ready: commitGame(app, host, outcome.game, std::move(host.cheatFile)); return;
     }
 }
 

@@ -192,13 +192,7 @@ void destroySequence(AppState& app) {
 void applyKeyDecision(AppState& app, const KeyEvent& event, const KeyDecision& d) {
     if (d.leaveFullscreen) setFullscreen(app, false);
     if (d.toggleFullscreen) setFullscreen(app, !app.settings.fullscreen);
-    if (d.hotkeyAction >= 0) {
-        if (d.hotkeyAction == kHotkeyFullSpeed) {
-            tools::toggleFullSpeed(app);
-        } else {
-            tools::runHotkeyAction(app, d.hotkeyAction);
-        }
-    }
+    if (d.hotkeyAction >= 0) runHotkey(app, d.hotkeyAction);
     if (event.key <= 255) {
         if (d.setKeyState) app.keyStates[event.key] = 1;
         if (d.clearKeyState) app.keyStates[event.key] = 0;

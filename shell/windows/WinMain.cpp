@@ -39,8 +39,9 @@ void failStartup(HWND owner, const wchar_t* text, const wchar_t* caption) {
     throw StartupFailed{};
 }
 
-// The window classes, the main window and its children, in start-up order.
-// Returns the main window or throws StartupFailed.
+// The window classes, the main window and its children, in start-up order;
+// the main window is kept in app.mainWindow. Throws StartupFailed when a
+// step fails (its box has been shown).
 void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     // Copies: a selected text may live in a ring of buffers that later
     // selections (the whole menu, for one) reuse.

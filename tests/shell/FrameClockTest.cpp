@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "shell/FrameClock.h"
@@ -122,6 +124,61 @@ TEST(FrameClock, ATickThreePeriodsLateRunsTwoFramesAndPresentsOnce) {
     EXPECT_EQ(host.frames, 3);
 }
 
+TEST(FrameClock, OneCatchUpFrameAtMostHoweverLateTheTick) {
+    // Four and a half periods late: after the catch-up frame two more
+    // frames are due, and they wait for the next ticks.
+    FakeHost host;
+    FrameClock clock;
+    FullSpeedAudioBuffer audio;
+    clock.qpcFrequency = 107'386'350;  // the period is F counter ticks exactly
+    runFrameTick(clock, audio, {}, host);
+    host.now = clock.frameDeadline + 4 * static_cast<std::int64_t>(kFrame342) + 1'000;
+    runFrameTick(clock, audio, {}, host);
+    EXPECT_EQ(host.frames, 2);
+    EXPECT_EQ(host.presents.size(), 1u);
+    EXPECT_EQ(host.reanchors, 0);
+}
+
+TEST(FrameClock, OverdueFromOneWholePeriodLate) {
+    FrameClock clock;
+    clock.qpcFrequency = 107'386'350;
+    anchorFrameClock(clock, kFrame342, 0);
+    const std::int64_t deadline = clock.frameDeadline;
+    const std::int64_t period = static_cast<std::int64_t>(kFrame342);
+    struct Case {
+        std::int64_t now;
+        bool overdue;
+    };
+    const Case cases[] = {
+        {deadline - 1, false},
+        {deadline, false},
+        {deadline + period - 1, false},
+        {deadline + period, true},
+        {deadline + 3 * period, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isFrameOverdue(clock, kFrame342, c.now), c.overdue) << c.now - deadline;
+}
+
+TEST(FrameClock, ReanchoredOnlyBeyondFourPeriodsLate) {
+    const std::int64_t period = static_cast<std::int64_t>(kFrame342);
+    struct Case {
+        std::int64_t lateAfterAdvance;  // now minus the advanced deadline
+        bool reanchored;
+    };
+    const Case cases[] = {{4 * period - 1, false}, {4 * period, false}, {4 * period + 1, true}, {5 * period, true}};
+    for (const Case& c : cases) {
+        FakeHost host;
+        FrameClock clock;
+        clock.qpcFrequency = 107'386'350;
+        anchorFrameClock(clock, kFrame342, 0);  // deadline F
+        host.now = 2 * period + c.lateAfterAdvance;
+        advanceFrameDeadline(clock, false, host);  // deadline 2F
+        EXPECT_EQ(host.reanchors, c.reanchored ? 1 : 0) << c.lateAfterAdvance;
+        EXPECT_TRUE(clock.clockAnchored);
+        EXPECT_EQ(clock.frameDeadline, c.reanchored ? host.now + period : 2 * period) << c.lateAfterAdvance;
+    }
+}
+
 TEST(FrameClock, ARecordingReceivesTheCatchUpFrameAndMenusPresentWithoutVsync) {
     FakeHost host;
     host.recording = true;
@@ -226,6 +283,18 @@ TEST(FrameClock, TheSqueezeResamplesToTheElapsedTime) {
     EXPECT_TRUE(host.pushed.empty());
     EXPECT_EQ(a.framesCollected, 100u);
     EXPECT_EQ(a.previousSqueezeTime, 1'000);
+
+    // Every output frame between the first and the last is interpolated,
+    // truncated toward zero: 3 frames into 5.
+    host.pushed.clear();
+    a = FullSpeedAudioBuffer{};
+    const std::int16_t input[] = {0, 0, 1'000, -3, 3'000, -8};
+    std::copy(std::begin(input), std::end(input), a.input.begin());
+    a.framesCollected = 3;
+    a.previousSqueezeTime = 1'000;
+    squeezeFullSpeedAudio(a, 1'005, 48'000, host);  // 5 ticks at 48 kHz: 5 frames
+    EXPECT_EQ(host.pushed, (std::vector<std::int16_t>{0, 0, 500, -1, 1'000, -3, 2'000, -5, 3'000, -8}));
+    host.pushed.clear();
 
     // No time elapsed: 800 frames. One frame collected: that frame alone.
     a = collected(100);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../machine/session/SessionHelpers.h"
+#include "MemoryWriteHost.h"
 #include "shell/FrameOutput.h"
 
 namespace qira::shell {
@@ -59,6 +60,236 @@ TEST(FaultReport, OnlyHexadecimalDigitsOfTheIdentityAreWritten) {
     EXPECT_NE(report.find("rom_sha256=cd12\r\n"), std::string::npos);
     EXPECT_NE(report.find("pc=0x1234567\r\n"), std::string::npos);
     EXPECT_NE(report.find("fault_address=0x00e80000\r\nfault_access=read\r\nfault_width=2\r\n"), std::string::npos);
+}
+
+// The golden-frame cartridge at its first steady frame, composed line by
+// line with every layer on; null when a frame did not complete.
+std::unique_ptr<session::MachineSession> composedSession() {
+    auto machine = test::bootedSession("boot_bios", "video_golden_cart");
+    for (int frame = 0; machine && frame < 4; ++frame) {
+        session::FrameResult result;
+        session::runFrame(result, *machine);
+        if (result.outcome != session::kFrameCompleted) return nullptr;
+    }
+    return machine;
+}
+
+struct SnapshotRig {
+    output::DisplayFrame frame;
+    std::vector<std::uint8_t> scratch = std::vector<std::uint8_t>(768'000);
+    OutputDescriptor history;
+    SnapshotOutcome take(const session::MachineSession& machine, bool smoothing = false) {
+        return snapshotVideoFrame(machine, smoothing, history, frame, scratch.data());
+    }
+};
+
+TEST(VideoSnapshot, TheComposedFrameIsCopiedWhileItCanBeTrusted) {
+    auto machine = composedSession();
+    ASSERT_NE(machine, nullptr);
+    const hardware::FrameComposer& composer = machine->video.composer;
+    ASSERT_NE(composer.lastFrameComposed, 0);
+    ASSERT_FALSE(machine->video.invalid);
+    hardware::Um6618DecodedFields& chip = machine->bus.video.decoded;
+    ASSERT_NE(chip.displayControl & 0x80, 0);  // layer 0 is on
+
+    machine->video.composer.previousFeatureFlags = 0x15;  // as if the frame used rotation and mixing
+
+    SnapshotRig rig;
+    rig.history.previousValid = true;
+    SnapshotOutcome outcome = rig.take(*machine, true);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.copied);
+    EXPECT_EQ(rig.frame.pixels, std::vector<std::uint32_t>(composer.buffers->lastCompletedFrame.begin(),
+                                                           composer.buffers->lastCompletedFrame.end()));
+    EXPECT_EQ(outcome.featureFlags, 0x15u);
+    const hardware::DisplayRect& rect = composer.previousRect;
+    EXPECT_EQ(outcome.aperture.left, rect[hardware::kWindowX0]);
+    EXPECT_EQ(outcome.aperture.top, rect[hardware::kWindowY0]);
+    EXPECT_EQ(outcome.aperture.right, rect[hardware::kWindowX1]);
+    EXPECT_EQ(outcome.aperture.bottom, rect[hardware::kWindowY1]);
+    EXPECT_FALSE(rig.history.previousValid);  // smoothing starts over after a copied frame
+
+    // What makes the shell render the video state itself instead, and what
+    // does not.
+    struct Case {
+        const char* what;
+        void (*change)(session::MachineSession&);
+        bool copied;
+    };
+    const Case cases[] = {
+        {"the video output is marked invalid", [](session::MachineSession& m) { m.video.invalid = true; }, false},
+        {"no frame was composed line by line",
+         [](session::MachineSession& m) { m.video.composer.lastFrameComposed = 0; }, false},
+        {"nothing is enabled", [](session::MachineSession& m) { m.bus.video.decoded.displayControl = 0; }, false},
+        {"only the second window is enabled",
+         [](session::MachineSession& m) { m.bus.video.decoded.displayControl = 0x01; }, true},
+        {"a line X scroll table on an enabled layer",
+         [](session::MachineSession& m) { m.bus.video.decoded.layers[0].lineScrollXTable = 1; }, false},
+        {"a line Y scroll table on an enabled layer",
+         [](session::MachineSession& m) { m.bus.video.decoded.layers[0].lineScrollYTable = 1; }, false},
+        {"a line scroll table on a disabled layer",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl &= ~0x20;
+             m.bus.video.decoded.layers[2].lineScrollXTable = 1;
+         },
+         true},
+        {"a rotation line step table",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl |= 0x04;
+             m.bus.video.decoded.rozLineStepTable = 4;
+         },
+         false},
+        {"a rotation line start X table",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl |= 0x04;
+             m.bus.video.decoded.rozLineStartXTable = 4;
+         },
+         false},
+        {"a rotation line start Y table",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl |= 0x04;
+             m.bus.video.decoded.rozLineStartYTable = 4;
+         },
+         false},
+        {"rotation tables while the rotation layer is off",
+         [](session::MachineSession& m) {
+             m.bus.video.decoded.displayControl &= ~0x04;
+             m.bus.video.decoded.rozLineStepTable = 4;
+             m.bus.video.decoded.rozLineStartXTable = 4;
+             m.bus.video.decoded.rozLineStartYTable = 4;
+         },
+         true},
+    };
+    const hardware::Um6618DecodedFields steady = chip;
+    for (const Case& c : cases) {
+        c.change(*machine);
+        rig.history.previousValid = true;
+        outcome = rig.take(*machine, false);
+        EXPECT_TRUE(outcome.ok) << c.what;
+        EXPECT_EQ(outcome.copied, c.copied) << c.what;
+        EXPECT_FALSE(rig.history.previousValid) << c.what;  // no smoothing asked for
+        if (!c.copied) {
+            // Rendered: the picture's rectangle is the display window.
+            const hardware::PresentationDescriptor d = session::buildPresentationDescriptor(*machine);
+            EXPECT_EQ(outcome.aperture.top, d.displayWindow[hardware::kWindowY0]) << c.what;
+            EXPECT_EQ(outcome.aperture.bottom, d.displayWindow[hardware::kWindowY1]) << c.what;
+        }
+        chip = steady;
+        machine->video.invalid = false;
+        machine->video.composer.lastFrameComposed = 1;
+    }
+}
+
+TEST(VideoSnapshot, TheLatchedFrameGivesBits13To15OfTheControlWords) {
+    auto machine = composedSession();
+    ASSERT_NE(machine, nullptr);
+    machine->video.invalid = true;  // rendered, so the smoothing history shows the descriptor used
+    hardware::Um6618DecodedFields& chip = machine->bus.video.decoded;
+    machine->video.latched = true;
+    hardware::PresentationDescriptor& latched = machine->video.latchedDescriptor;
+    const std::uint16_t liveHigh[3] = {0x4000, 0x8000, 0x0000};
+    const std::uint16_t latchedHigh[3] = {0xA000, 0x6000, 0xE000};
+    for (std::size_t i = 0; i < 3; ++i) {
+        chip.layers[i].control = static_cast<std::uint16_t>((chip.layers[i].control & 0x0FFF) | 0x1000 | liveHigh[i]);
+        latched.layer[i].control = static_cast<std::uint16_t>(latchedHigh[i] | (~chip.layers[i].control & 0x1FFF));
+    }
+    chip.rozControl = static_cast<std::uint16_t>(chip.rozControl & 0x1FFF);
+    latched.roz.control = static_cast<std::uint16_t>(0xE000 | (~chip.rozControl & 0x1FFF));
+    const hardware::Um6618DecodedFields live = chip;
+
+    SnapshotRig rig;
+    rig.take(*machine, true);
+    ASSERT_TRUE(rig.history.previousValid);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rig.history.previous.layer[i].control, (live.layers[i].control & 0x1FFF) | latchedHigh[i]) << i;
+    }
+    EXPECT_EQ(rig.history.previous.roz.control, live.rozControl | 0xE000);
+
+    // Without a latched frame the control words are the live ones.
+    machine->video.latched = false;
+    rig.take(*machine, true);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rig.history.previous.layer[i].control, live.layers[i].control) << i;
+    EXPECT_EQ(rig.history.previous.roz.control, live.rozControl);
+}
+
+TEST(VideoSnapshot, FailsWhenTheRendererRefusesTheState) {
+    auto machine = composedSession();
+    ASSERT_NE(machine, nullptr);
+    SnapshotRig rig;
+    machine->video.invalid = true;
+    ASSERT_TRUE(rig.take(*machine).ok);
+    // A sprite table that would run past the end of video RAM.
+    machine->bus.video.decoded.displayControl |= 0x08;
+    machine->bus.video.decoded.spriteCount = 4'097;
+    EXPECT_FALSE(rig.take(*machine).ok);
+    machine->bus.video.decoded.spriteCount = 1;
+    EXPECT_TRUE(rig.take(*machine).ok);
+    // No scratch memory for the renderer.
+    EXPECT_FALSE(snapshotVideoFrame(*machine, false, rig.history, rig.frame, nullptr).ok);
+}
+
+// A frame that did not complete: what the status strip says, and the fault
+// report written only where the game and the save folder are known.
+TEST(FaultReport, AnIncompleteFrameReportsWhereItCan) {
+    const std::wstring id = L"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const std::wstring save = L"C:\\Zorv\\save";
+    const std::wstring reportPath = save + L"\\" + id + L".fault.txt";
+    session::FrameResult frame;
+    frame.last.sessionFault = 4;
+    frame.last.cpuFault = 2;
+    frame.last.pc = 0x1234;
+    frame.last.faultAddress = 0xE80000;
+    frame.last.faultWidth = 2;
+    const std::u16string line = formatFaultDiagnostic(frame.last);
+    const std::wstring diagnostic(line.begin(), line.end());
+    ASSERT_FALSE(diagnostic.empty());
+    const wchar_t* stopped = L"Emulation stopped safely: the core reached an unported or invalid hardware operation.";
+    const wchar_t* paused = L"Emulation paused: one video frame exceeded the safe instruction limit.";
+    struct Case {
+        const char* what;
+        std::uint8_t outcome;
+        std::wstring gameId;
+        std::wstring saveFolder;
+        bool writeFails;
+        bool written;
+        const wchar_t* english;
+        std::wstring details;
+    };
+    const Case cases[] = {
+        {"a fault", session::kFrameFaulted, id, save, false, true, stopped, diagnostic + L"\nReport: " + reportPath},
+        {"a fault without a game identity", session::kFrameFaulted, L"", save, false, false, stopped, diagnostic},
+        {"a fault without a save folder", session::kFrameFaulted, id, L"", false, false, stopped, diagnostic},
+        {"a fault whose report cannot be written", session::kFrameFaulted, id, save, true, false, stopped, diagnostic},
+        {"the instruction limit", session::kFrameLimitReached, id, save, false, true, paused, diagnostic},
+        {"the instruction limit without a game identity", session::kFrameLimitReached, L"", save, false, false, paused,
+         diagnostic},
+        {"the instruction limit without a save folder", session::kFrameLimitReached, id, L"", false, false, paused,
+         diagnostic},
+    };
+    for (const Case& c : cases) {
+        test::MemoryMediaHost files;
+        test::MemoryWriteHost writer{files};
+        writer.createFails = c.writeFails;
+        frame.outcome = c.outcome;
+        const IncompleteFrameNotice notice = reportIncompleteFrame(writer, frame, c.gameId, c.saveFolder);
+        ASSERT_NE(notice.english, nullptr) << c.what;
+        EXPECT_EQ(std::wstring(notice.english), c.english) << c.what;
+        EXPECT_EQ(notice.details, c.details) << c.what;
+        EXPECT_EQ(notice.reportPath, c.written ? reportPath : L"") << c.what;
+        EXPECT_EQ(files.files.size(), c.written ? 1u : 0u) << c.what;
+        if (c.written) {
+            const std::vector<std::uint8_t>& bytes = files.files[reportPath];
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), formatFaultReport(id, frame.last)) << c.what;
+        }
+    }
+    frame.outcome = session::kFrameLimitReached;
+    test::MemoryMediaHost files;
+    test::MemoryWriteHost writer{files};
+    EXPECT_EQ(std::wstring(reportIncompleteFrame(writer, frame, id, save).traditionalChinese),
+              L"模擬已暫停：單一影格超過安全指令上限。");
+    frame.outcome = session::kFrameFaulted;
+    EXPECT_EQ(std::wstring(reportIncompleteFrame(writer, frame, id, save).traditionalChinese),
+              L"模擬已安全停止：核心遇到尚未移植或無效的硬體操作。");
 }
 
 TEST(MotionSmoothing, NineBitPositionsBlendOnlyMovesOfTwo) {
@@ -175,6 +406,13 @@ struct SmoothingScene {
     std::uint16_t word(const std::uint8_t* ram, std::uint32_t byte) const {
         return static_cast<std::uint16_t>(ram[byte] << 8 | ram[byte + 1]);
     }
+    void longWord(std::uint32_t byte, std::uint32_t value) {
+        word(byte, static_cast<std::uint16_t>(value >> 16));
+        word(byte + 2, static_cast<std::uint16_t>(value));
+    }
+    std::uint32_t longWord(const std::uint8_t* ram, std::uint32_t byte) const {
+        return std::uint32_t{word(ram, byte)} << 16 | word(ram, byte + 2);
+    }
     // One frame: the positions given, the descriptor to render answered.
     hardware::PresentationDescriptor frame(std::uint16_t scrollX, std::uint32_t rozStartX, std::uint16_t spriteX) {
         d.layer[0].scrollX = scrollX;
@@ -220,6 +458,174 @@ TEST(MotionSmoothing, MovesOfTwoAreShownHalfwayAndOthersAsTheyAre) {
     scene.d.layer[0].enabled = true;
     r = scene.frame(112, 0x1500, 58);
     EXPECT_EQ(r.layer[0].scrollX, 112);
+}
+
+// Every position that smoothing blends, one at a time: set to a value, then
+// moved by one step (2, or 512 for the rotation layer's starts), it is shown
+// halfway; moved by two steps it is shown as it is.
+TEST(MotionSmoothing, EveryBlendedPosition) {
+    using hardware::PresentationDescriptor;
+    constexpr std::uint32_t kLineX = 0x1000;  // line-scroll table registers: bytes x4
+    constexpr std::uint32_t kLineY = 0x1400;
+    constexpr std::uint32_t kStartX = 0x3000;  // rotation line tables: words
+    constexpr std::uint32_t kStartY = 0x3800;
+    constexpr std::uint32_t kSprite = 0xE000;  // sprite table bytes (tableBase 0x7000 words)
+    struct Case {
+        const char* what;
+        void (*prepare)(SmoothingScene&);
+        void (*set)(SmoothingScene&, std::uint32_t);
+        std::uint32_t (*shown)(const SmoothingScene&, const PresentationDescriptor&);
+        std::uint32_t step;
+    };
+    auto noSetUp = [](SmoothingScene&) {};
+    const Case cases[] = {
+        {"layer 0 scroll X", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.d.layer[0].scrollX = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[0].scrollX; }, 2},
+        {"layer 1 scroll Y", [](SmoothingScene& s) { s.d.layer[1].enabled = true; },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.layer[1].scrollY = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[1].scrollY; }, 2},
+        {"layer 2 scroll X", [](SmoothingScene& s) { s.d.layer[2].enabled = true; },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.layer[2].scrollX = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[2].scrollX; }, 2},
+        {"line X scroll, first line of the window",
+         [](SmoothingScene& s) {
+             s.d.layer[0].flags = 0x4100;
+             s.d.layer[0].lineScrollXTable = kLineX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineX * 4 + 2 * 16, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineX * 4 + 2 * 16);
+         },
+         2},
+        {"line X scroll, last line of the window",
+         [](SmoothingScene& s) {
+             s.d.layer[0].flags = 0x4100;
+             s.d.layer[0].lineScrollXTable = kLineX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineX * 4 + 2 * 223, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineX * 4 + 2 * 223);
+         },
+         2},
+        {"line X scroll, one entry for the whole layer",
+         [](SmoothingScene& s) {
+             s.d.layer[1].enabled = true;
+             s.d.layer[1].flags = 0x4000;
+             s.d.layer[1].lineScrollXTable = kLineX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineX * 4, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineX * 4);
+         },
+         2},
+        {"line Y scroll",
+         [](SmoothingScene& s) {
+             s.d.layer[2].enabled = true;
+             s.d.layer[2].flags = 0x0800;
+             s.d.layer[2].lineScrollYTable = kLineY;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kLineY * 4 + 2 * 100, v & 0xFFFF); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kLineY * 4 + 2 * 100);
+         },
+         2},
+        {"sprite word 0", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.word(kSprite, 0x0400 | (v & 0x1FF)); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kSprite) & 0x1FF;
+         },
+         2},
+        {"sprite word 4", noSetUp,
+         [](SmoothingScene& s, std::uint32_t v) { s.word(kSprite + 4, 0x0200 | (v & 0x1FF)); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) -> std::uint32_t {
+             return s.word(r.videoRam, kSprite + 4) & 0x1FF;
+         },
+         2},
+        {"rotation start X", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.d.roz.startX = v; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) { return r.roz.startX; }, 512},
+        {"rotation start Y", noSetUp, [](SmoothingScene& s, std::uint32_t v) { s.d.roz.startY = v; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) { return r.roz.startY; }, 512},
+        {"rotation line start X",
+         [](SmoothingScene& s) {
+             s.d.roz.flags = 0x4000;
+             s.d.roz.lineStartXTable = kStartX;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.longWord(kStartX * 2 + 4 * 16, v); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) {
+             return s.longWord(r.videoRam, kStartX * 2 + 4 * 16);
+         },
+         512},
+        {"rotation line start Y",
+         [](SmoothingScene& s) {
+             s.d.roz.flags = 0x8000;
+             s.d.roz.lineStartYTable = kStartY;
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.longWord(kStartY * 2 + 4 * 223, v); },
+         [](const SmoothingScene& s, const PresentationDescriptor& r) {
+             return s.longWord(r.videoRam, kStartY * 2 + 4 * 223);
+         },
+         512},
+        {"window word 0x1D4",
+         [](SmoothingScene& s) {
+             s.d.window.enabled = true;
+             s.d.window.words = {0x0900, 0x0010, 0, 0x0040};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.window.words[2] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.window.words[2]; }, 2},
+        {"window word 0x1D6",
+         [](SmoothingScene& s) {
+             s.d.window.enabled = true;
+             s.d.window.words = {0x0900, 0x0010, 0x0020, 0};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.window.words[3] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t { return r.window.words[3]; }, 2},
+        {"second window word 0x1DC",
+         [](SmoothingScene& s) {
+             s.d.secondWindow.enabled = true;
+             s.d.secondWindow.words = {0x0100, 0x0010, 0, 0x0040};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.secondWindow.words[2] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t {
+             return r.secondWindow.words[2];
+         },
+         2},
+        {"second window word 0x1DE",
+         [](SmoothingScene& s) {
+             s.d.secondWindow.enabled = true;
+             s.d.secondWindow.words = {0x0100, 0x0010, 0x0020, 0};
+         },
+         [](SmoothingScene& s, std::uint32_t v) { s.d.secondWindow.words[3] = v & 0xFFFF; },
+         [](const SmoothingScene&, const PresentationDescriptor& r) -> std::uint32_t {
+             return r.secondWindow.words[3];
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SmoothingScene scene;
+        scene.d.displayWindow = {0, 256, 16, 224};
+        c.prepare(scene);
+        const std::uint32_t base = c.step * 40;
+        c.set(scene, base);
+        smoothPresentation(scene.history, scene.d);
+        c.set(scene, base + c.step);
+        EXPECT_EQ(c.shown(scene, smoothPresentation(scene.history, scene.d)), base + c.step / 2) << c.what;
+        c.set(scene, base + 3 * c.step);
+        EXPECT_EQ(c.shown(scene, smoothPresentation(scene.history, scene.d)), base + 3 * c.step) << c.what;
+    }
+}
+
+// Table entries outside the lines of the display window stay as they are.
+TEST(MotionSmoothing, LineTablesOnlyInsideTheWindow) {
+    SmoothingScene scene;
+    scene.d.displayWindow = {0, 256, 16, 224};
+    scene.d.layer[0].flags = 0x4900;  // per-line X and Y scroll
+    scene.d.layer[0].lineScrollXTable = 0x1000;
+    scene.d.layer[0].lineScrollYTable = 0x1400;
+    const std::uint32_t entries[] = {0x4000 + 2 * 15, 0x4000 + 2 * 224, 0x5000 + 2 * 15, 0x5000 + 2 * 224};
+    for (std::uint32_t at : entries) scene.word(at, 100);
+    smoothPresentation(scene.history, scene.d);
+    for (std::uint32_t at : entries) scene.word(at, 102);
+    const hardware::PresentationDescriptor r = smoothPresentation(scene.history, scene.d);
+    for (std::uint32_t at : entries) EXPECT_EQ(scene.word(r.videoRam, at), 102) << std::hex << at;
 }
 
 }  // namespace

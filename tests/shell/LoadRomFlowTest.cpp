@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MemoryMediaHost.h"
+#include "ZipBuilder.h"
 #include "media/state/CartridgeSave.h"
 #include "shell/LoadRomFlow.h"
 #include "support/TestFiles.h"
@@ -24,6 +26,8 @@ public:
     std::optional<std::wstring> choice = L"C:\\roms\\game.bin";
     bool saveWorks = true;
     bool cheatFileWorks = true;
+    std::function<void(state::BiosSet&)> editBios;  // applied to the BIOS set as loaded
+    std::function<void(state::CartridgeImage&)> editCartridge;  // and to the cartridge
     std::vector<std::string> calls;
     std::wstring initialFolder;
 
@@ -35,11 +39,15 @@ public:
     bool isDirectory(const std::wstring& path) override { return files.folders.count(path) != 0; }
     state::BiosSet loadBios() override {
         calls.push_back("bios");
-        return state::loadBiosSet(files, kBios);
+        state::BiosSet bios = state::loadBiosSet(files, kBios);
+        if (editBios) editBios(bios);
+        return bios;
     }
     state::CartridgeImage loadRawCartridge(const std::wstring& path) override {
         calls.push_back("bin");
-        return state::loadRawCartridge(files, path);
+        state::CartridgeImage cartridge = state::loadRawCartridge(files, path);
+        if (editCartridge) editCartridge(cartridge);
+        return cartridge;
     }
     state::CartridgeImage loadZipCartridge(const std::wstring& path) override {
         calls.push_back("zip");
@@ -174,6 +182,31 @@ TEST(LoadRomFlow, EachFailureStopsAtItsStep) {
              withCartridge(h);
              h.files.folders.insert(savePathOf(h, L"C:\\roms\\game.bin"));
          }, 5, upToRead, L"The cartridge save path is not a regular file."},
+        {"an incomplete Super Light Saga ZIP", [](ScriptedHost& h) {
+             installBios(h);
+             h.choice = L"C:\\roms\\game.zip";
+             h.files.files[*h.choice] = test::buildZip({test::stored("08007.1", test::loadImage("boot_cart"))});
+         }, 3, {"dialog", "bios", "zip"},
+         L"The Super Light Saga ZIP is incomplete or contains an incorrect file.\n\nIt must contain both verified "
+         L"parts:\n16007.0 (2 MiB)\n08007.1 (1 MiB)\n\nThe game was not started, preventing a black screen later in "
+         L"battle."},
+        {"a ZIP the cartridge policy refuses", [](ScriptedHost& h) {
+             installBios(h);
+             h.choice = L"C:\\roms\\game.zip";
+             h.files.files[*h.choice] = test::buildZip({test::stored("game.txt", test::loadImage("boot_cart"))});
+         }, 2, {"dialog", "bios", "zip"},
+         L"ROM not loaded: A single ZIP cartridge payload must use the .bin extension."},
+        {"a cold reset that stops", [](ScriptedHost& h) {
+             withCartridge(h);
+             // The reset entry is the BIOS's last word, so the 68000's
+             // prefetch runs on into the cartridge space, where nothing is.
+             h.editBios = [](state::BiosSet& bios) {
+                 bios.image68k[4] = bios.image68k[5] = 0x00;
+                 bios.image68k[6] = 0x0F;
+                 bios.image68k[7] = 0xFE;
+             };
+             h.editCartridge = [](state::CartridgeImage& cartridge) { cartridge.image.clear(); };
+         }, 8, upToRead, L"ROM not started: the 68000 cold reset stopped on a checked fault."},
         {"a BIOS that never completes the hand-over", [](ScriptedHost& h) {
              withCartridge(h);
              h.files.files[kBios + L"\\internal_68k.bin"] = test::loadImage("session_bios_low_only");
@@ -204,6 +237,45 @@ TEST(LoadRomFlow, MediaTheMachineRefusesAreNotInstalled) {
     const VerifiedSession v = buildVerifiedSession(bios, cart, SramImage{});
     EXPECT_EQ(v.failure, 6);
     EXPECT_FALSE(v.session);
+}
+
+// The chosen file's folder becomes the next dialog's starting folder; at a
+// drive's root that is the root itself.
+TEST(LoadRomFlow, TheFolderOfTheChosenFileStartsTheNextDialog) {
+    struct Case {
+        const wchar_t* chosen;
+        const wchar_t* folder;
+    };
+    const Case cases[] = {
+        {L"C:\\roms\\game.bin", L"C:\\roms"},
+        {L"C:\\game.bin", L"C:\\"},
+        {L"d:/game.bin", L"d:/"},
+        {L"C:\\roms/sub\\game.bin", L"C:\\roms/sub"},
+        {L"\\\\server\\share\\game.bin", L"\\\\server\\share"},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost host;
+        withCartridge(host, c.chosen);
+        const LoadRomOutcome outcome = prepareRomLoad(host, settings());
+        ASSERT_EQ(outcome.kind, LoadRomOutcome::Kind::Ready) << "case " << &c - cases;
+        EXPECT_EQ(outcome.game.romFolder, c.folder) << "case " << &c - cases;
+
+        // Saved as the last ROM folder, it is where the next dialog opens.
+        host.files.folders.insert(c.folder);
+        LoadRomSettings next = settings();
+        next.lastRomDirectory = outcome.game.romFolder;
+        host.choice.reset();
+        prepareRomLoad(host, next);
+        EXPECT_EQ(host.initialFolder, c.folder) << "case " << &c - cases;
+    }
+}
+
+TEST(LoadRomFlow, TheFinalStatusLineSaysWhenTheFolderWasNotSaved) {
+    ScriptedHost host;
+    PreparedGame game;
+    game.statusLine = L"Verified cold boot: game.bin | Game ID 0123456789abcdef...";
+    EXPECT_EQ(finalStatusLine(host, game, true), game.statusLine);
+    EXPECT_EQ(finalStatusLine(host, game, false), game.statusLine + L" | last ROM folder could not be saved");
 }
 
 TEST(LoadRomFlow, AbsolutePaths) {

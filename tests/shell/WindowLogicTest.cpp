@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "shell/CommandTable.h"
@@ -87,6 +88,128 @@ TEST(CommandTable, OtherCommandsAndTheCheatGate) {
     s.cheat = true;
     EXPECT_EQ(decideCommand(1161, s).action, CommandAction::CheatManager);
     EXPECT_EQ(decideCommand(1162, s).action, CommandAction::LockAllCheats);
+}
+
+std::string effectsOf(const CommandEffects& e) {
+    std::string text;
+    auto add = [&text](bool on, const char* name) {
+        if (!on) return;
+        if (!text.empty()) text += ' ';
+        text += name;
+    };
+    add(e.refreshMenu, "menu");
+    add(e.resizeWindow, "resize");
+    add(e.resetOutputDescriptor, "reset");
+    add(e.hideStatusStrip, "hide");
+    add(e.presenterOptions, "presenter");
+    add(e.layoutThenPresent, "layout");
+    add(e.present, "present");
+    add(e.rearmAudioIfFullSpeed, "rearm");
+    return text;
+}
+
+// Every command as the main window's command table has it: what it does to
+// the settings, what else it does, the texts after a successful and a failed
+// save, and who shows them.
+TEST(CommandTable, EveryCommandAsTheTableSaysIt) {
+    using A = CommandAction;
+    using Change = void (*)(Settings&);
+    const TextPair configuration{u"設定無法儲存：", u"Configuration could not be saved: "};
+    const TextPair aspect{u"顯示比例設定無法儲存：", u"Display-aspect setting could not be saved: "};
+    const TextPair recording{u"錄影格式設定無法儲存：", u"Recording format could not be saved: "};
+    const TextPair filter{u"濾鏡設定無法儲存：", u"Video filter setting could not be saved: "};
+    const TextPair mute{u"全速音訊設定無法儲存：", u"Full-speed audio setting could not be saved: "};
+    const TextPair brightness{u"CRT 亮度設定無法儲存：", u"CRT brightness setting could not be saved: "};
+    const TextPair filterDone{u"顯示濾鏡已套用並儲存。F8／F9 不會套用濾鏡。",
+                              u"Video filter applied and saved. F8/F9 remain unfiltered."};
+    struct Case {
+        std::int32_t id;
+        Change before;  // the settings the command finds (null: the defaults)
+        Change after;   // what the command changes (null: nothing)
+        A action;
+        const char* effects;
+        TextPair failurePrefix;  // empty: nothing is saved
+        TextPair success;
+        bool operationMessage = false;
+        std::int32_t player = 0;
+        std::int32_t language = 0;
+    };
+    const Case cases[] = {
+        {1001, nullptr, nullptr, A::LoadRom, "", {}, {}},
+        {1002, nullptr, nullptr, A::Close, "", {}, {}},
+        {1003, nullptr, nullptr, A::Restart, "", {}, {}},
+        {1004, nullptr, nullptr, A::CycleSlot, "", {}, {}},
+        {1101, nullptr, [](Settings& t) { t.integerScale = 1; }, A::SettingChanged, "menu resize", configuration, {}},
+        {1105, nullptr, [](Settings& t) { t.integerScale = 5; }, A::SettingChanged, "menu resize", configuration, {}},
+        {1110, nullptr, nullptr, A::ToggleFullscreen, "", {}, {}},
+        {1111, nullptr, [](Settings& t) { t.motionSmoothing = true; }, A::SettingChanged, "menu reset", configuration,
+         {}},
+        {1111, [](Settings& t) { t.motionSmoothing = true; }, [](Settings& t) { t.motionSmoothing = false; },
+         A::SettingChanged, "menu reset", configuration, {}},
+        {1112, nullptr, [](Settings& t) { t.hideOperationMessages = true; }, A::SettingChanged, "menu hide",
+         {u"操作訊息設定無法儲存：", u"Operation-message setting could not be saved: "}, {}},
+        {1112, [](Settings& t) { t.hideOperationMessages = true; }, [](Settings& t) { t.hideOperationMessages = false; },
+         A::SettingChanged, "menu", {u"操作訊息設定無法儲存：", u"Operation-message setting could not be saved: "}, {}},
+        {1113, nullptr, [](Settings& t) { t.displayFourThree = false; }, A::SettingChanged, "menu presenter layout",
+         aspect, {u"4:3 顯示已關閉；F8／F9 保留原始比例。", u"4:3 display disabled; F8/F9 preserve the original aspect."},
+         true},
+        {1113, [](Settings& t) { t.displayFourThree = false; }, [](Settings& t) { t.displayFourThree = true; },
+         A::SettingChanged, "menu presenter layout", aspect,
+         {u"4:3 顯示已開啟；F8／F9 也會輸出 4:3。", u"4:3 display enabled; F8/F9 also output 4:3."}, true},
+        {1120, [](Settings& t) { t.recordingFormat = kRecordingAvi; }, [](Settings& t) { t.recordingFormat = 0; },
+         A::SettingChanged, "menu", recording, {u"錄影格式：MP4（檔案較小）。", u"Recording format: MP4 (smaller files)."}},
+        {1121, nullptr, [](Settings& t) { t.recordingFormat = 1; }, A::SettingChanged, "menu", recording,
+         {u"錄影格式：AVI（快速完成、檔案較大）。", u"Recording format: AVI (fast finish, larger files)."}},
+        {1130, [](Settings& t) { t.videoFilter = 4; }, [](Settings& t) { t.videoFilter = 0; }, A::SettingChanged,
+         "menu presenter present", filter, filterDone},
+        {1135, nullptr, [](Settings& t) { t.videoFilter = 5; }, A::SettingChanged, "menu presenter present", filter,
+         filterDone},
+        {1140, nullptr, [](Settings& t) { t.videoFilter = 10; }, A::SettingChanged, "menu presenter present", filter,
+         filterDone},
+        {1141, nullptr, [](Settings& t) { t.fullSpeedMute = true; }, A::SettingChanged, "menu rearm", mute,
+         {u"全速音訊：靜音。", u"Full-speed audio: muted."}},
+        {1141, [](Settings& t) { t.fullSpeedMute = true; }, [](Settings& t) { t.fullSpeedMute = false; },
+         A::SettingChanged, "menu rearm", mute, {u"全速音訊：同步加速播放。", u"Full-speed audio: accelerated playback."}},
+        {1142, nullptr, [](Settings& t) { t.crtFullBrightness = 60; }, A::SettingChanged, "menu presenter present",
+         brightness, {u"CRT 完整亮度：60%", u"CRT Full brightness: 60%"}},
+        {1149, nullptr, [](Settings& t) { t.crtFullBrightness = 200; }, A::SettingChanged, "menu presenter present",
+         brightness, {u"CRT 完整亮度：200%", u"CRT Full brightness: 200%"}},
+        {1151, nullptr, nullptr, A::InputSettings, "", {}, {}, false, 1},
+        {1152, nullptr, nullptr, A::InputSettings, "", {}, {}, false, 2},
+        {1153, nullptr, nullptr, A::HotkeySettings, "", {}, {}},
+        {1161, nullptr, nullptr, A::None, "", {}, {}},
+        {1162, nullptr, nullptr, A::None, "", {}, {}},
+        {1161, [](Settings& t) { t.cheat = true; }, nullptr, A::CheatManager, "", {}, {}},
+        {1162, [](Settings& t) { t.cheat = true; }, nullptr, A::LockAllCheats, "", {}, {}},
+        {1171, nullptr, nullptr, A::SwitchLanguage, "", {}, {}, false, 0, 0},
+        {1176, nullptr, nullptr, A::SwitchLanguage, "", {}, {}, false, 0, 5},
+        {1201, nullptr, nullptr, A::About, "", {}, {}},
+        {1202, nullptr, nullptr, A::Diagnostic, "", {}, {}},
+        {1000, nullptr, nullptr, A::None, "", {}, {}},
+        {1106, nullptr, nullptr, A::None, "", {}, {}},
+        {1150, nullptr, nullptr, A::None, "", {}, {}},
+        {1177, nullptr, nullptr, A::None, "", {}, {}},
+        {1203, nullptr, nullptr, A::None, "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        Settings settings = defaultSettings(kLanguageEnglish);
+        if (c.before != nullptr) c.before(settings);
+        Settings expected = settings;
+        if (c.after != nullptr) c.after(expected);
+        const CommandDecision d = decideCommand(c.id, settings);
+        const std::string what = "command " + std::to_string(c.id);
+        EXPECT_EQ(d.action, c.action) << what;
+        EXPECT_EQ(settings, expected) << what;
+        EXPECT_EQ(effectsOf(d.effects), c.effects) << what;
+        EXPECT_EQ(d.save, !c.failurePrefix.empty()) << what;
+        EXPECT_EQ(d.failurePrefix.english, c.failurePrefix.english) << what;
+        EXPECT_EQ(d.failurePrefix.traditionalChinese, c.failurePrefix.traditionalChinese) << what;
+        EXPECT_EQ(d.success.english, c.success.english) << what;
+        EXPECT_EQ(d.success.traditionalChinese, c.success.traditionalChinese) << what;
+        EXPECT_EQ(d.successIsOperationMessage, c.operationMessage) << what;
+        EXPECT_EQ(d.player, c.player) << what;
+        EXPECT_EQ(d.language, c.language) << what;
+    }
 }
 
 TEST(KeyRouter, RoutesKeysAsTheWindowHandlesThem) {
@@ -200,11 +323,144 @@ TEST(MenuModel, HasEveryCommandOnceAndTheCheatsMenuOnlyWithTheFeature) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1161) + std::count(ids.begin(), ids.end(), 1162), 0);
 
     // The brightness submenu, under Video Filter, reads 60% to 200%.
+    ASSERT_GT(without[1].children.size(), 3u);
     const MenuItem& filters = without[1].children[3];
+    ASSERT_GT(filters.children.size(), 9u);
     const MenuItem& brightness = filters.children[9];
     ASSERT_EQ(brightness.children.size(), 8u);
     EXPECT_EQ(brightness.children.front().english, u"60%");
     EXPECT_EQ(brightness.children.back().english, u"200%");
+}
+
+// One line of the menu tree: a popup, a command or a separator, at its depth.
+struct MenuRow {
+    int depth;
+    std::int32_t id;  // kPopupRow, kSeparatorRow or the command
+    std::u16string english;
+    std::u16string traditionalChinese;
+    bool operator==(const MenuRow&) const = default;
+};
+constexpr std::int32_t kPopupRow = -1;
+constexpr std::int32_t kSeparatorRow = 0;
+
+void flatten(const std::vector<MenuItem>& items, int depth, std::vector<MenuRow>& rows) {
+    for (const MenuItem& item : items) {
+        switch (item.kind) {
+            case MenuItem::Kind::Separator: rows.push_back({depth, kSeparatorRow, {}, {}}); break;
+            case MenuItem::Kind::Command:
+                rows.push_back({depth, item.id, item.english, item.traditionalChinese});
+                break;
+            case MenuItem::Kind::Popup:
+                rows.push_back({depth, kPopupRow, item.english, item.traditionalChinese});
+                flatten(item.children, depth + 1, rows);
+                break;
+        }
+    }
+}
+
+std::string describe(const MenuRow& row) {
+    std::string text(static_cast<std::size_t>(2 * row.depth), ' ');
+    text += row.id == kPopupRow ? ">" : row.id == kSeparatorRow ? "-" : std::to_string(row.id);
+    for (char16_t c : row.english) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return text;
+}
+
+TEST(MenuModel, TheWholeTreeInBothLanguages) {
+    struct Row {
+        int depth;
+        std::int32_t id;
+        const char16_t* english;
+        const char16_t* traditionalChinese;  // null: the same in every language
+    };
+    const Row tree[] = {
+        {0, kPopupRow, u"&File", u"檔案(&F)"},
+        {1, 1001, u"&Load ROM...\tCtrl+O", u"載入卡帶 ROM(&O)...\tCtrl+O"},
+        {1, 1003, u"&Restart game", u"重新啟動遊戲(&R)"},
+        {1, 1004, u"Cycle save-state slot (0-9)", u"切換即時存檔槽位（0–9）"},
+        {1, kSeparatorRow, u"", nullptr},
+        {1, 1002, u"E&xit", u"結束(&X)"},
+        {0, kPopupRow, u"&View", u"檢視(&V)"},
+        {1, kPopupRow, u"Integer &Scale", u"整數縮放(&S)"},
+        {2, 1101, u"1x", nullptr},
+        {2, 1102, u"2x", nullptr},
+        {2, 1103, u"3x", nullptr},
+        {2, 1104, u"4x", nullptr},
+        {2, 1105, u"5x", nullptr},
+        {1, 1110, u"&Fullscreen\tAlt+Enter", u"全螢幕(&F)\tAlt+Enter"},
+        {1, 1113, u"Display as 4:3 (default)", u"以 4:3 顯示（預設）"},
+        {1, kPopupRow, u"Video &Filter", u"顯示濾鏡(&V)"},
+        {2, 1130, u"Nearest (default)", u"原始像素（Nearest，預設）"},
+        {2, 1131, u"Bilinear smoothing", u"雙線性柔化"},
+        {2, kSeparatorRow, u"", nullptr},
+        {2, 1132, u"Scanline 25%", nullptr},
+        {2, 1133, u"Scanline 50%", nullptr},
+        {2, 1134, u"Scanline 75%", nullptr},
+        {2, kSeparatorRow, u"", nullptr},
+        {2, 1135, u"CRT Lite", nullptr},
+        {2, 1136, u"CRT Full", u"CRT 完整"},
+        {2, kPopupRow, u"CRT Full brightness", u"CRT 完整亮度"},
+        {3, 1142, u"60%", nullptr},
+        {3, 1143, u"80%", nullptr},
+        {3, 1144, u"100%", nullptr},
+        {3, 1145, u"120%", nullptr},
+        {3, 1146, u"140%", nullptr},
+        {3, 1147, u"160%", nullptr},
+        {3, 1148, u"180%", nullptr},
+        {3, 1149, u"200%", nullptr},
+        {2, kSeparatorRow, u"", nullptr},
+        {2, 1137, u"HQ2x", nullptr},
+        {2, 1138, u"xBRZ", nullptr},
+        {2, kSeparatorRow, u"", nullptr},
+        {2, 1139, u"NTSC", nullptr},
+        {2, 1140, u"Composite", nullptr},
+        {1, 1111, u"Motion smoothing (reduce LCD judder)", u"動態平滑（減少液晶跳格）"},
+        {1, 1141, u"Mute during full speed", u"全速時靜音"},
+        {1, 1112, u"Hide hotkey operation messages (errors remain visible)", u"隱藏快捷鍵操作訊息（錯誤仍顯示）"},
+        {1, kSeparatorRow, u"", nullptr},
+        {1, kPopupRow, u"&Recording format", u"錄影格式(&R)"},
+        {2, 1120, u"MP4 (smaller files)", u"MP4（檔案較小）"},
+        {2, 1121, u"AVI (fast finish, larger files)", u"AVI（快速完成、檔案較大）"},
+        {0, kPopupRow, u"&Input", u"輸入(&I)"},
+        {1, 1151, u"P1 Keyboard / Controller...", u"P1 鍵盤／搖桿設定..."},
+        {1, 1152, u"P2 Keyboard / Controller...", u"P2 鍵盤／搖桿設定..."},
+        {1, kSeparatorRow, u"", nullptr},
+        {1, 1153, u"Hotkey Settings...", u"快捷鍵設定..."},
+        {0, kPopupRow, u"&Cheats", u"金手指(&C)"},
+        {1, 1161, u"Memory Search / Cheat Manager...", u"記憶體搜尋／金手指管理..."},
+        {1, kSeparatorRow, u"", nullptr},
+        {1, 1162, u"Lock all cheats", u"鎖定全部金手指"},
+        {0, kPopupRow, u"&Language", u"語言(&L)"},
+        {1, 1171, u"繁體中文 (&T)", nullptr},
+        {1, 1172, u"&English", nullptr},
+        {1, 1173, u"日本語 (&J)", nullptr},
+        {1, 1174, u"&Français", nullptr},
+        {1, 1175, u"&Español", nullptr},
+        {1, 1176, u"简体中文 (&S)", nullptr},
+        {0, kPopupRow, u"&Help", u"說明(&H)"},
+        {1, 1202, u"&Performance diagnostic: start / stop and save", u"效能診斷：開始／停止並儲存(&P)"},
+        {1, kSeparatorRow, u"", nullptr},
+        {1, 1201, u"&About Zorv", u"關於 Zorv(&A)"},
+    };
+    std::vector<MenuRow> withCheats;
+    std::vector<MenuRow> withoutCheats;
+    bool inCheats = false;
+    for (const Row& row : tree) {
+        const MenuRow line{row.depth, row.id, row.english,
+                           row.traditionalChinese != nullptr ? row.traditionalChinese : row.english};
+        if (row.depth == 0) inCheats = line.english == u"&Cheats";
+        withCheats.push_back(line);
+        if (!inCheats) withoutCheats.push_back(line);
+    }
+    for (const bool cheats : {true, false}) {
+        std::vector<MenuRow> built;
+        flatten(buildMenuModel(cheats), 0, built);
+        const std::vector<MenuRow>& expected = cheats ? withCheats : withoutCheats;
+        EXPECT_EQ(built.size(), expected.size()) << "cheats " << cheats;
+        for (std::size_t i = 0; i < std::min(built.size(), expected.size()); ++i) {
+            ASSERT_EQ(built[i], expected[i]) << "cheats " << cheats << ", row " << i << ": built " << describe(built[i])
+                                             << ", expected " << describe(expected[i]);
+        }
+    }
 }
 
 TEST(MenuModel, MarksFollowTheSettingsAndTheGame) {
@@ -222,9 +478,10 @@ TEST(MenuModel, MarksFollowTheSettingsAndTheGame) {
         return true;
     };
     MenuMarks m = computeMenuMarks(s, {false, true, true});
-    std::vector<std::int32_t> chosen;
-    for (const MenuRadioGroup& r : m.radios) chosen.push_back(r.chosen);
-    EXPECT_EQ(chosen, (std::vector<std::int32_t>{1103, 1138, 1148, 1121, 1173}));
+    std::vector<std::array<std::int32_t, 3>> radios;
+    for (const MenuRadioGroup& r : m.radios) radios.push_back({r.first, r.last, r.chosen});
+    EXPECT_EQ(radios, (std::vector<std::array<std::int32_t, 3>>{
+                          {1101, 1105, 1103}, {1130, 1140, 1138}, {1142, 1149, 1148}, {1120, 1121, 1121}, {1171, 1176, 1173}}));
     for (const MenuMark& c : m.checks) {
         const bool on = c.id == 1110 || c.id == 1113 || c.id == 1202;
         EXPECT_EQ(c.checked, on) << c.id;
@@ -233,12 +490,38 @@ TEST(MenuModel, MarksFollowTheSettingsAndTheGame) {
     EXPECT_TRUE(enabled(m, 1004));
     EXPECT_FALSE(enabled(m, 1161));
     EXPECT_FALSE(enabled(m, 1162));
+
     m = computeMenuMarks(s, {true, true, false});
     EXPECT_TRUE(enabled(m, 1003));
     EXPECT_TRUE(enabled(m, 1161));
     EXPECT_FALSE(enabled(m, 1162));
     m = computeMenuMarks(s, {true, false, false});
     EXPECT_TRUE(enabled(m, 1162));
+
+    // Each check mark follows its own setting alone.
+    struct Check {
+        std::int32_t id;
+        void (*set)(Settings&, MenuFacts&);
+    };
+    const Check checks[] = {
+        {1110, [](Settings& t, MenuFacts&) { t.fullscreen = true; }},
+        {1113, [](Settings& t, MenuFacts&) { t.displayFourThree = true; }},
+        {1111, [](Settings& t, MenuFacts&) { t.motionSmoothing = true; }},
+        {1141, [](Settings& t, MenuFacts&) { t.fullSpeedMute = true; }},
+        {1112, [](Settings& t, MenuFacts&) { t.hideOperationMessages = true; }},
+        {1202, [](Settings&, MenuFacts& f) { f.traceActive = true; }},
+    };
+    for (const Check& c : checks) {
+        Settings t = defaultSettings(kLanguageEnglish);
+        t.fullscreen = t.displayFourThree = t.motionSmoothing = t.fullSpeedMute = t.hideOperationMessages = false;
+        MenuFacts facts;
+        c.set(t, facts);
+        std::vector<std::int32_t> checked;
+        for (const MenuMark& mark : computeMenuMarks(t, facts).checks) {
+            if (mark.checked) checked.push_back(mark.id);
+        }
+        EXPECT_EQ(checked, std::vector<std::int32_t>{c.id});
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include "media/Bytes.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,23 @@
 namespace qira::test {
 
 namespace {
+
+// The folder of the running test program, which is also its working folder
+// when CTest runs it; the working folder when it cannot be found.
+std::filesystem::path programFolder() {
+#ifdef _WIN32
+    std::vector<wchar_t> buffer(32'768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length != 0 && length < buffer.size()) {
+        return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+    }
+#else
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return program.parent_path();
+#endif
+    return std::filesystem::current_path();
+}
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -141,8 +162,9 @@ bool writePpmFile(const std::string& path, std::span<const std::uint32_t> pixels
 
 std::string testOutputPath(const std::string& name) {
     const char* folder = std::getenv("TEST_UNDECLARED_OUTPUTS_DIR");
-    return std::filesystem::absolute(std::filesystem::path(folder != nullptr && *folder != '\0' ? folder : ".") / name)
-        .string();
+    const std::filesystem::path base =
+        folder != nullptr && *folder != '\0' ? std::filesystem::absolute(folder) : programFolder();
+    return (base / name).string();
 }
 
 }  // namespace qira::test

@@ -60,7 +60,9 @@ private:
 bool writePpmFile(const std::string& path, std::span<const std::uint32_t> pixels, int width, int height);
 
 // The absolute path of a file named `name` in the test output folder: the
-// folder named by TEST_UNDECLARED_OUTPUTS_DIR, else the working directory.
+// folder named by TEST_UNDECLARED_OUTPUTS_DIR, else the test program's own
+// folder under the build (its working folder under CTest), wherever the
+// program was started from.
 std::string testOutputPath(const std::string& name);
 
 }  // namespace qira::test

@@ -44,8 +44,8 @@ struct SoundRig {
 // FNV-1a over the samples' little-endian bytes.
 std::uint64_t hashAudio(const std::vector<std::int16_t>& samples);
 
-// Writes a 16-bit stereo WAV into the test output folder (the folder named
-// by TEST_UNDECLARED_OUTPUTS_DIR, else the working directory); answers its path.
+// Writes a 16-bit stereo WAV into the test output folder (testOutputPath);
+// answers its path.
 std::string writeWav(const std::string& name, const std::vector<std::int16_t>& samples, std::uint32_t rate);
 
 // Empty when the hash matches; otherwise a message naming the hash and the
