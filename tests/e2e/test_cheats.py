@@ -1,8 +1,9 @@
 """The memory search and cheat manager dialog with the demo cartridge: a
 search finds the score, Add + Lock keeps it in the game and in the cheat
 file, the next start finds the cheat again unlocked, lock-all locks it; a
-cheat file that could not be loaded is kept unchanged and the user is told
-once."""
+saved cheat locked, unlocked and removed; a full list and a cheat file that
+cannot be written each have their box; a cheat file that could not be
+loaded is kept unchanged and the user is told once."""
 
 import os
 import time
@@ -19,7 +20,15 @@ CHEAT_FILE = ("save", "demo_cart.cht")
 # The dialog's controls.
 SEARCH_MODE, WIDTH, VALUE, NEW_SEARCH, REFINE, COUNT, CANDIDATES = 1302, 1304, 1308, 1311, 1312, 1313, 1314
 NAME, WRITE_VALUE, WRITE_ONCE, ADD_LOCK, SAVED, TOGGLE_LOCK, UPDATE = 1316, 1318, 1319, 1320, 1322, 1323, 1324
-COMPARE = 1310
+COMPARE, REMOVE = 1310, 1325
+
+
+def cheat_text(entries):
+    """A cheat file as Zorv writes it: (offset, width, value, locked, name)."""
+    lines = ["; Zorv per-game cheat file", "ZORV_CHT_1"]
+    for offset, width, value, locked, name in entries:
+        lines.append("fc%04x\t%d\t%0*x\t%d\t%s" % (offset, width, 2 * width, value, locked, name))
+    return ("\n".join(lines) + "\n").encode("utf-8")
 
 
 def cheat_setup(cheat_file=None):
@@ -63,6 +72,11 @@ class CheatDialog:
 
     def rows(self, control):
         return self.ask("rows %d %s" % (control, CHEATS))
+
+    def first_rows(self, control, n=1):
+        """The number of rows, the selected row and the first n rows (a long
+        list is slow to read whole)."""
+        return self.ask("first-rows %d %d %s" % (control, n, CHEATS))
 
     def select(self, control, row):
         self.ask("select %d %d %s" % (control, row, CHEATS))
@@ -125,6 +139,22 @@ def press_a(run, times=1):
         time.sleep(0.4)
         run.send(WM_KEYUP, VK_Z, key_lparam(scan=0x2C, previous=True, transition=True))
         time.sleep(0.4)
+
+
+def wait_score(test, run, score, seconds=20):
+    """Waits until the demo's cartridge save holds this score (the game
+    copies it from work RAM every frame)."""
+    path = run.path("save", game_id(run.path("demo_cart.bin")) + ".sav")
+    end = time.time() + seconds
+    last = None
+    while time.time() < end:
+        if os.path.isfile(path):
+            data = test.read(path)
+            last = int.from_bytes(data[4:6], "big") if len(data) == 32768 else None
+            if last == score:
+                return
+        time.sleep(0.1)
+    test.fail("the cartridge save never showed score %d (last %r)" % (score, last))
 
 
 def start_game(test, run):
@@ -220,6 +250,109 @@ class CheatManagerTest(ZorvTestCase):
         self.assertEqual(again.close(), 0)
         self.assertEqual(self.read(run.path("save", identity + ".sav"))[4:6], b"\x01\xf4")
         self.assertEqual(self.read(run.path(*CHEAT_FILE)), expected_file)
+
+    def test_lock_unlock_remove_and_the_boxes_of_a_full_list_and_an_unwritable_file(self):
+        # The score, unlocked, and 1,023 more cheats: the list is full.
+        score = [0x0010, 2, 500, 0, "Score"]
+        others = [[0x8000 + i, 1, 0, 0, "n%d" % i] for i in range(1, 1024)]
+        run = self.start(setup=cheat_setup(cheat_text([score] + others)))
+        start_game(self, run)
+        path = run.path(*CHEAT_FILE)
+        dialog = CheatDialog(run)
+
+        def saved(count, first, selected=-1):
+            expected = {"ok": True, "count": count, "selected": selected, "rows": [first]}
+            dialog.wait(lambda: dialog.first_rows(SAVED) == expected, "the saved cheats %r" % expected)
+
+        def toggle_row_0(expected):
+            """Lock / Unlock on the first saved cheat, which then reads `expected`."""
+            locking = expected.startswith("[Locked] ")
+            dialog.select(SAVED, 0)
+            dialog.wait_text(TOGGLE_LOCK, "Lock" if locking else "Unlock")
+            dialog.click(TOGGLE_LOCK)
+            # The same row is selected again, its button turned round.
+            saved(1024, expected, selected=0)
+            self.assertEqual(dialog.text(TOGGLE_LOCK), "Unlock" if locking else "Lock")
+
+        # Locking writes the value at once (no frame runs while the dialog is
+        # open: a refine finds it) and keeps it: A no longer counts.
+        press_a(run, 2)
+        wait_score(self, run, 2)
+        dialog.open()
+        saved(1024, "[Unlocked] Score    $FC0010 = 0x01F4")
+        dialog.search(True, "2")
+        dialog.wait_rows(CANDIDATES, ["$FC0010    2    (0x0002)"])
+        toggle_row_0("[Locked] Score    $FC0010 = 0x01F4")
+        score[3] = 1
+        self.assertEqual(self.read(path), cheat_text([score] + others))
+        dialog.set(VALUE, "500")
+        dialog.click(REFINE)
+        dialog.wait_rows(CANDIDATES, ["$FC0010    500    (0x01F4)"])
+        dialog.close()
+        press_a(run, 2)
+        wait_score(self, run, 500)
+        # Unlocking leaves the value as it was written: A counts on from it.
+        dialog.open()
+        toggle_row_0("[Unlocked] Score    $FC0010 = 0x01F4")
+        score[3] = 0
+        self.assertEqual(self.read(path), cheat_text([score] + others))
+        dialog.close()
+        press_a(run)
+        wait_score(self, run, 501)
+
+        # A full list takes no new cheat, but Add + Lock on a saved offset
+        # and width still updates it.
+        dialog.open()
+        dialog.search(True, "0")
+        self.assertFalse(dialog.first_rows(CANDIDATES)["rows"][0].startswith("$FC0010 "))  # the score is 501
+        dialog.select(CANDIDATES, 0)
+        dialog.set(WRITE_VALUE, "1")
+        dialog.click(ADD_LOCK)
+        box = run.wait_box("Zorv - Cheats")
+        self.assertEqual(box["text"], "This game's cheat list reached its safe limit.")
+        dismiss(run, "Zorv - Cheats")
+        saved(1024, "[Unlocked] Score    $FC0010 = 0x01F4")
+        self.assertEqual(self.read(path), cheat_text([score] + others))
+        dialog.search(True, "501")
+        dialog.wait_rows(CANDIDATES, ["$FC0010    501    (0x01F5)"])
+        dialog.select(CANDIDATES, 0)
+        dialog.wait_text(NAME, "$FC0010")
+        dialog.set(NAME, "Score")
+        dialog.set(WRITE_VALUE, "600")
+        dialog.click(ADD_LOCK)
+        saved(1024, "[Locked] Score    $FC0010 = 0x0258")
+        dialog.no_other_box()
+        self.assertEqual(self.read(path), cheat_text([[0x0010, 2, 600, 1, "Score"]] + others))
+
+        # Remove: the cheat no longer writes, work RAM keeps its last value.
+        dialog.select(SAVED, 0)
+        dialog.wait_text(TOGGLE_LOCK, "Unlock")
+        dialog.click(REMOVE)
+        saved(1023, "[Unlocked] n1    $FC8001 = 0x00")
+        self.assertFalse(dialog.enabled(REMOVE))
+        self.assertEqual(self.read(path), cheat_text(others))
+        dialog.close()
+        press_a(run)
+        wait_score(self, run, 601)
+
+        # A file that cannot be written: every change of the list says so,
+        # and the list keeps the change.
+        os.remove(path)
+        os.mkdir(path)
+        dialog.open()
+        for button, count, first in ((TOGGLE_LOCK, 1023, "[Locked] n1    $FC8001 = 0x00"),
+                                     (REMOVE, 1022, "[Unlocked] n2    $FC8002 = 0x00")):
+            dialog.select(SAVED, 0)
+            dialog.wait(lambda: dialog.enabled(button), "the button %d to be enabled" % button)
+            dialog.click(button)
+            box = run.wait_box("Zorv - .cht not saved")
+            prefix = "The cheat was applied to the current game, but the .cht file could not be saved:\n"
+            self.assertTrue(box["text"].startswith(prefix) and len(box["text"]) > len(prefix), box["text"])
+            dismiss(run, "Zorv - .cht not saved")
+            saved(count, first, selected=0 if button == TOGGLE_LOCK else -1)
+        dialog.close()
+        self.assertTrue(os.path.isdir(path))
+        self.assertEqual(run.close(), 0)
 
     def test_a_cheat_file_that_could_not_be_loaded_is_kept(self):
         kept = b"; my cheats\nNOT_A_HEADER\nfc0010\t2\t0001\t1\tx\n"

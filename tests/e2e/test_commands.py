@@ -9,6 +9,7 @@ and its boot count there).
 import hashlib
 import os
 import re
+import subprocess
 import time
 import unittest
 
@@ -16,7 +17,7 @@ from zorv_e2e import (IDCANCEL, IDOK, WM_COMMAND, WM_KEYDOWN, WM_KEYUP, ZorvTest
                       to_windows_path, write_file, ini_values)
 
 VK_BACK = 0x08
-VK_F5, VK_F6, VK_F7, VK_F9, VK_F10, VK_F12 = 0x74, 0x75, 0x76, 0x78, 0x79, 0x7B
+VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F12 = 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7B
 VK_Z = 0x5A  # player 1's A button: each new press adds 1 to the score
 
 # The slot file: a 96-byte header, then the payload ("QIMS" frame of 8 bytes,
@@ -59,8 +60,12 @@ class CommandsTestCase(ZorvTestCase):
 
     def load_demo(self, run):
         """File / Load ROM with the demo cartridge; answers the status line."""
+        return self.load_cartridge(run, "demo_cart.bin")
+
+    def load_cartridge(self, run, image):
+        """File / Load ROM with one of the test images; answers the status line."""
         run.post(WM_COMMAND, 1001, 0)
-        cart = to_windows_path(os.path.join(self.images(), "demo_cart.bin"))
+        cart = to_windows_path(os.path.join(self.images(), image))
         end = time.time() + 30
         while True:
             answer = run.probe.ask("open-file " + cart)
@@ -69,7 +74,7 @@ class CommandsTestCase(ZorvTestCase):
             self.assertLess(time.time(), end, "the open-file dialog did not appear")
             time.sleep(0.1)
         return run.wait_until(lambda s: "ROM running" in s.get("status", ""), seconds=30,
-                              what="the demo to run")["status"]
+                              what="the game to run")["status"]
 
     # --- keys ---
     def key(self, run, vk, hold=0.0):
@@ -257,6 +262,70 @@ class SpeedAndOverlayTest(CommandsTestCase):
         run.post(WM_SYSCOMMAND, SC_RESTORE, 0)
         self.expect_status(run, VK_F12, "FPS display: off.")
         self.assertFalse(run.state()["fpsVisible"])
+        self.assertEqual(run.close(), 0)
+
+
+def fnv1a64(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+class ScreenshotTest(CommandsTestCase):
+    # The golden-frame cartridge's steady picture (every frame from its
+    # fourth on), as the machine's own test keeps it: the hash of the
+    # 320x240 frame's 0xAARRGGBB words in memory order, which are the PNG's
+    # BGRA bytes. Its display window is columns 0-255 of lines 8-231, opaque
+    # black around it.
+    GOLDEN_STEADY_FRAME = 0x9f2518bd4e46da6f
+
+    def test_f8_saves_the_frame_without_the_fps_digits_and_only_a_failure_shows_while_messages_are_hidden(self):
+        def setup(folder):
+            with_demo("display_four_three=0\nhide_operation_messages=1\n")(folder)
+            write_file(folder, "snap", "a file where the folder should be")
+
+        run = self.start(setup=setup)
+        run.wait_main()
+        run.wait_until(lambda s: s["enabled"], what="the main window to be usable")
+        self.load_cartridge(run, "video_golden_cart.bin")
+        self.key(run, VK_F12)
+        run.wait_until(lambda s: s["fpsVisible"] and re.fullmatch(r"\d+\.\d", s.get("fps", "")), seconds=20,
+                       what="the frame rate on show")
+
+        # "snap" is a file: the error is shown although information is hidden.
+        status = self.status_after(run, VK_F8, "Screenshot could not be saved")
+        self.assertTrue(status.startswith("Screenshot could not be saved to the snap folder beside Zorv.exe. "
+                                          "Details: Creating the snap directory"), status)
+        self.assertEqual(self.read(run.path("snap")), b"a file where the folder should be")
+
+        os.remove(run.path("snap"))
+        before = run.state()["status"]
+        self.key(run, VK_F8)
+        end = time.time() + 20
+        while not (os.path.isdir(run.path("snap")) and os.listdir(run.path("snap"))):
+            self.assertLess(time.time(), end, "no screenshot appeared")
+            time.sleep(0.1)
+        time.sleep(0.5)
+        self.assertEqual(run.state()["status"], before)  # a success is an operation message
+        names = os.listdir(run.path("snap"))
+        self.assertEqual(len(names), 1, names)
+        self.assertRegex(names[0], r"^Zorv-\d{8}-\d{6}-\d{3}\.png$")
+        png = run.path("snap", names[0])
+        checked = subprocess.run(["pngcheck", "-q", png], capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        size = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+                               png], capture_output=True, text=True, check=True).stdout.strip()
+        self.assertEqual(size, "256,224")  # the display window, 4:3 off
+        bgra = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "bgra", "-"],
+                              capture_output=True, check=True).stdout
+        self.assertEqual(len(bgra), 256 * 224 * 4)
+        black = bytes([0, 0, 0, 0xFF])
+        frame = bytearray(black * (320 * 8))
+        for row in range(224):
+            frame += bgra[row * 1024:(row + 1) * 1024] + black * 64
+        frame += black * (320 * 8)
+        self.assertEqual(hex(fnv1a64(frame)), hex(self.GOLDEN_STEADY_FRAME))
         self.assertEqual(run.close(), 0)
 
 

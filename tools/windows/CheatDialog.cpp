@@ -82,22 +82,41 @@ void enableForSearchMode(HWND dialog) {
 
 // --- The lists ---------------------------------------------------------------
 
-void refreshCandidateList(HWND dialog, AppState& app) {
-    HWND list = GetDlgItem(dialog, kCheatCandidates);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    const CheatSearch& search = app.cheatSearch;
-    const WorkRamTarget ram = workRam(app);
-    const std::size_t rows = std::min(search.candidates.size(), kMaxCandidateRows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::uint16_t offset = search.candidates[i].offset;
-        const std::optional<std::uint32_t> value = readWorkRamValue(ram.bytes.data(), ram.bytes.size(), offset, search.width);
-        if (!value) continue;
-        const std::wstring row = shell::toWide(formatCandidateRow(offset, *value, search.width));
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+// Empties a list box and holds its drawing back while its rows are added;
+// it is drawn once at the end (thousands of rows drawn one by one take
+// seconds).
+class ListRefill {
+public:
+    ListRefill(HWND dialog, int id) : list_(GetDlgItem(dialog, id)) {
+        SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     }
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
+    ~ListRefill() {
+        SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list_, nullptr, TRUE);
+    }
+    ListRefill(const ListRefill&) = delete;
+    ListRefill& operator=(const ListRefill&) = delete;
+
+    void add(const std::wstring& row) { SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str())); }
+
+private:
+    HWND list_;
+};
+
+void refreshCandidateList(HWND dialog, AppState& app) {
+    const CheatSearch& search = app.cheatSearch;
+    {
+        ListRefill list(dialog, kCheatCandidates);
+        const WorkRamTarget ram = workRam(app);
+        const std::size_t rows = std::min(search.candidates.size(), kMaxCandidateRows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::uint16_t offset = search.candidates[i].offset;
+            const std::optional<std::uint32_t> value =
+                readWorkRamValue(ram.bytes.data(), ram.bytes.size(), offset, search.width);
+            if (value) list.add(shell::toWide(formatCandidateRow(offset, *value, search.width)));
+        }
+    }
 
     std::wstring count = uiText(app, L"候選位址：", L"Candidate addresses: ");
     count += std::to_wstring(search.candidates.size());
@@ -108,15 +127,16 @@ void refreshCandidateList(HWND dialog, AppState& app) {
 }
 
 void refreshSavedCheatList(HWND dialog, AppState& app) {
-    HWND list = GetDlgItem(dialog, kCheatSavedList);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const CheatEntry& entry : app.cheats) {
-        std::wstring row = entry.locked == 1 ? uiText(app, L"[鎖定] ", L"[Locked] ")
-                                             : uiText(app, L"[未鎖定] ", L"[Unlocked] ");
-        const shell::Utf16Result name = shell::utf8ToWide(entry.name);
-        row += shell::toWide(name.ok && !name.text.empty() ? name.text : cheatAddressLabel(entry.offset));
-        row += shell::toWide(formatSavedCheatRowTail(entry));
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    {
+        ListRefill list(dialog, kCheatSavedList);
+        for (const CheatEntry& entry : app.cheats) {
+            std::wstring row = entry.locked == 1 ? uiText(app, L"[鎖定] ", L"[Locked] ")
+                                                 : uiText(app, L"[未鎖定] ", L"[Unlocked] ");
+            const shell::Utf16Result name = shell::utf8ToWide(entry.name);
+            row += shell::toWide(name.ok && !name.text.empty() ? name.text : cheatAddressLabel(entry.offset));
+            row += shell::toWide(formatSavedCheatRowTail(entry));
+            list.add(row);
+        }
     }
     for (const int id : {kCheatToggleLock, kCheatUpdate, kCheatRemove}) EnableWindow(GetDlgItem(dialog, id), FALSE);
 }

@@ -45,6 +45,8 @@
 //   set-text ID CAPTION-PREFIX<TAB>TEXT  WM_SETTEXT on the control
 //   rows ID CAPTION-PREFIX            the rows of a list box or combo box and
 //                                     its selected row (-1 for none)
+//   first-rows ID N CAPTION-PREFIX    the same with at most the first N rows,
+//                                     and the number of rows (for long lists)
 //   select ID ROW CAPTION-PREFIX      selects the row of a list box or combo
 //                                     box and tells the dialog, as a click
 //                                     on the row does (LBN_SELCHANGE,
@@ -306,7 +308,7 @@ void commandSetText(const std::string& prefix, int id, const std::string& text) 
     reply(result ? "{\"ok\":true}" : "{\"ok\":false,\"error\":\"WM_SETTEXT failed\"}");
 }
 
-void commandRows(const std::string& prefix, int id) {
+void commandRows(const std::string& prefix, int id, long long limit = -1) {
     HWND control = controlOf(prefix, id);
     if (control == nullptr) return;
     const bool combo = isComboBox(control);
@@ -317,8 +319,11 @@ void commandRows(const std::string& prefix, int id) {
     };
     const LRESULT count = ask(combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
     std::ostringstream out;
-    out << "{\"ok\":true,\"selected\":" << ask(combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0) << ",\"rows\":[";
-    for (LRESULT i = 0; i < count; ++i) {
+    out << "{\"ok\":true,";
+    if (limit >= 0) out << "\"count\":" << count << ",";
+    out << "\"selected\":" << ask(combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0) << ",\"rows\":[";
+    const LRESULT shown = limit >= 0 && limit < count ? static_cast<LRESULT>(limit) : count;
+    for (LRESULT i = 0; i < shown; ++i) {
         const LRESULT length = ask(combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring row(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
         ask(combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()));
@@ -667,12 +672,16 @@ int main() {
                 continue;
             }
             commandSetText(rest.substr(0, tab), static_cast<int>(number(id)), rest.substr(tab + 1));
-        } else if (command == "select") {
+        } else if (command == "select" || command == "first-rows") {
             std::string id, row, prefix;
             in >> id >> row;
             std::getline(in, prefix);
             if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
-            commandSelect(prefix, static_cast<int>(number(id)), number(row));
+            if (command == "select") {
+                commandSelect(prefix, static_cast<int>(number(id)), number(row));
+            } else {
+                commandRows(prefix, static_cast<int>(number(id)), number(row));
+            }
         } else {
             reply("{\"ok\":false,\"error\":\"unknown command\"}");
         }

@@ -5,35 +5,10 @@
         .setcpu "65SC02"
 
 HOST     = $040A
-UM_INDEX = $0420
-UM_DATA  = $0422
-WAVE     = $8000                ; sample start $0200 (x 64 bytes)
 
-        .segment "CODE"
-        jmp reset
-        rti                     ; $1003: IRQ and NMI
-
-reset:  sei
-        cld
-        ldx #$FF
-        txs
-        ldx #31
-:       lda #$C0
-        sta WAVE,x
-        lda #$40
-        sta WAVE+32,x
-        dex
-        bpl :-
-        ldy #0
-@reg:   ldx writes,y            ; register, 0 ends the list
-        beq @done
-        lda writes+1,y
-        stx UM_INDEX
-        sta UM_DATA
-        iny
-        iny
-        bra @reg
-@done:  lda #1
+        .include "channels.inc"
+configured:
+        lda #1
         sta HOST                ; host attention
 idle:   bra idle
 

@@ -216,16 +216,28 @@ void prepare(MachineSession& machine) {
     machine.bus.write16(0xF0000A, 0x8000 | 20);
 }
 
-// Runs `total` cycles in requests of 0 to 39 cycles; false when one aborts.
-bool runInSmallRequests(MachineSession& machine, std::int32_t total, unsigned seed) {
+// While the sound clock runs, a request ends with every edge up to its end
+// run and none after it: the next edge is the first after the master tick.
+testing::AssertionResult edgesEndWithTheRequest(const MachineSession& machine) {
+    if (!machine.soundClockRunning) return testing::AssertionSuccess();
+    const std::uint64_t first = qira::session::nextSoundEdgeAfter(machine.masterTick()).tick;
+    if (machine.nextSoundEdgeValid && machine.nextSoundEdge == first) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "at tick " << machine.masterTick() << " the next edge is "
+                                       << machine.nextSoundEdge << ", not " << first;
+}
+
+// Runs `total` cycles in requests of 0 to 39 cycles, each ending with the
+// 65C02's edges; fails at the first request that aborts or does not.
+testing::AssertionResult runInSmallRequests(MachineSession& machine, std::int32_t total, unsigned seed) {
     SyncDriver small(machine);
     std::mt19937 random(seed);
     for (std::int32_t done = 0; done < total;) {
         const std::int32_t cycles = std::min<std::int32_t>(total - done, static_cast<std::int32_t>(random() % 40));
-        if (small.run(cycles).abort != 0) return false;
+        if (small.run(cycles).abort != 0) return testing::AssertionFailure() << "aborted after " << done << " cycles";
+        if (testing::AssertionResult edges = edgesEndWithTheRequest(machine); !edges) return edges;
         done += cycles;
     }
-    return true;
+    return testing::AssertionSuccess();
 }
 
 TEST(Scheduler, OneLargeRequestEqualsManySmall) {
@@ -246,6 +258,9 @@ TEST(Scheduler, OneLargeRequestEqualsManySmall) {
 // set-up takes timer, channel-end and vertical-blank interrupts, reads and
 // writes the UM6619 and raises host attention, while two frames pass in one
 // request on one machine and in requests of 0 to 39 cycles on the other.
+// An edge run before its tick, past a request's end, changes the end state
+// only when something the 65C02 reads changes in between, which is rare;
+// so every request is also checked to end exactly with the 65C02's edges.
 TEST(Scheduler, OneLargeRequestEqualsManySmallWithTheSoundProcessorBusy) {
     auto one = qira::test::bootedSession("boot_bios", "busy_cart");
     auto many = qira::test::bootedSession("boot_bios", "busy_cart");
@@ -269,6 +284,7 @@ TEST(Scheduler, OneLargeRequestEqualsManySmallWithTheSoundProcessorBusy) {
     const std::int32_t total = 2 * 179'208 + 4'321;
     SyncDriver big(*one);
     ASSERT_EQ(big.run(total).abort, 0);
+    EXPECT_TRUE(edgesEndWithTheRequest(*one));
     ASSERT_TRUE(runInSmallRequests(*many, total, 11));
     EXPECT_GT(one->soundCycles - soundCyclesBefore, 80'000u);
     EXPECT_TRUE(observe(*one) == observe(*many));
