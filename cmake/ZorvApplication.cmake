@@ -18,6 +18,8 @@ target_link_libraries(zorv_app PUBLIC
 add_subdirectory("${CMAKE_SOURCE_DIR}/resources" "${CMAKE_BINARY_DIR}/resources")
 
 add_executable(Zorv WIN32 "${CMAKE_SOURCE_DIR}/shell/windows/WinMain.cpp" ${ZORV_RESOURCE_SCRIPT})
+# A new icon, picture, manifest or notice text rebuilds the resources.
+set_source_files_properties(${ZORV_RESOURCE_SCRIPT} PROPERTIES OBJECT_DEPENDS "${ZORV_RESOURCE_INPUTS}")
 target_link_libraries(Zorv PRIVATE zorv_app)
 target_link_options(Zorv PRIVATE -municode)
 target_include_directories(Zorv PRIVATE ${ZORV_RESOURCE_INCLUDES})

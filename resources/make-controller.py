@@ -180,10 +180,11 @@ def draw():
     box, body = body_shape()
     c.fill(box, body, lambda x, y: blend(BODY_TOP, BODY_BOTTOM, (y - 80) / 250))
 
-    # Shoulder letters, on the part of the shoulder above the body.
-    for name in ("L", "R"):
+    # Shoulder letters, on the part of the shoulder above the body, outside
+    # the binding button that the dialog puts on the shoulder's centre.
+    for name, side in (("L", -1), ("R", 1)):
         sx, sy = BUTTONS[name]
-        text(c, name, sx, sy - 15, 2, BODY_EDGE)
+        text(c, name, sx + side * 60, sy - 15, 2, BODY_EDGE)
 
     # D-pad: a round hollow and a cross whose arm centres are the points.
     cx, cy = 136, 196
@@ -201,12 +202,13 @@ def draw():
         tri = [(px + dx, py + dy) for dx, dy in points]
         c.fill((px - 12, py - 12, px + 12, py + 12), lambda x, y, tri=tri: in_triangle(x, y, tri), DPAD_HOLLOW)
 
-    # Select and Start: slanted-looking pills with their names below.
+    # Select and Start: slanted-looking pills with their names below, clear
+    # of the binding buttons on the pills.
     for name, word in (("select", "SELECT"), ("start", "START")):
         px, py = BUTTONS[name]
         box, pill = rounded(px - 28, py - 9, px + 28, py + 9, 9)
         c.fill(box, pill, PILL)
-        text(c, word, px, py + 22, 2, LABEL)
+        text(c, word, px, py + 30, 2, LABEL)
 
     # Face buttons with a lighter top.
     for name, colour in FACE.items():

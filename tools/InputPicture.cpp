@@ -40,4 +40,13 @@ PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi)
     return {centreX - width / 2, centreY - height / 2, width, height};
 }
 
+PictureRect widenToFit(const PictureRect& button, int needed, const PictureRect& bounds) {
+    if (needed <= button.width) return button;
+    PictureRect wide = button;
+    wide.width = std::min(needed, std::max(bounds.width, button.width));
+    wide.x = button.x + button.width / 2 - wide.width / 2;
+    wide.x = std::max(bounds.x, std::min(wide.x, bounds.x + bounds.width - wide.width));
+    return wide;
+}
+
 }  // namespace qira::tools

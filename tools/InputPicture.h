@@ -59,6 +59,12 @@ PictureRect fitPicture(int areaWidth, int areaHeight);
 // select) scaled to the dialog's dots per inch, centred on its point.
 PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi);
 
+// A pad button widened about its centre to `needed` pixels when it is
+// narrower (the text of a key and a controller part can be wider than the
+// picture's share), kept inside `bounds` (the picture's control) as far as
+// its width allows.
+PictureRect widenToFit(const PictureRect& button, int needed, const PictureRect& bounds);
+
 // value * dpi / 96, rounded to nearest (Windows' MulDiv).
 int scaleForDpi(int value, int dpi);
 

@@ -121,6 +121,8 @@ class Probe:
             self.process.wait(timeout=20)
         except Exception:
             self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
 
 
 class ZorvRun:

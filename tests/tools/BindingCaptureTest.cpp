@@ -354,6 +354,26 @@ TEST(InputPicture, ThePictureFitsItsControlAndTheButtonsSitOnTheirPoints) {
     EXPECT_EQ(scaleForDpi(26, 120), 33);  // 32.5 rounds up, as MulDiv does
 }
 
+TEST(InputPicture, AButtonGrowsAboutItsCentreToHoldItsTextAndStaysInThePicture) {
+    const PictureRect bounds{8, 80, 340, 210};
+    const struct {
+        PictureRect button;
+        int needed;
+        PictureRect expected;
+    } cases[] = {
+        {{100, 150, 42, 20}, 30, {100, 150, 42, 20}},    // the text fits: unchanged
+        {{100, 150, 42, 20}, 42, {100, 150, 42, 20}},    // exactly
+        {{100, 150, 42, 20}, 58, {92, 150, 58, 20}},     // 8 more on each side, same centre
+        {{100, 150, 43, 20}, 60, {91, 150, 60, 20}},     // an odd width: within half a pixel
+        {{10, 150, 42, 20}, 60, {8, 150, 60, 20}},       // held at the picture's left edge
+        {{300, 150, 42, 20}, 60, {288, 150, 60, 20}},    // and at its right edge
+        {{100, 150, 42, 20}, 500, {8, 150, 340, 20}},    // never wider than the picture
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(widenToFit(c.button, c.needed, bounds), c.expected) << c.button.x << " " << c.needed;
+    }
+}
+
 TEST(KeyCaptureSeam, WhileArmedEveryKeyGoesToTheDialogAndTheCapturedKeyEndsQuietly) {
     KeyCaptureSeam seam;
     EXPECT_EQ(seam.route(SeamMessage::DialogCode, 0x0D), SeamAction::Default);

@@ -70,6 +70,8 @@ std::wstring controllerName(const AppState& app, shell::InputDevice device) {
     return uiText(app, L"尚未從搖桿擷取按鍵", L"No controller input captured yet");
 }
 
+void placeButtons(HWND dialog, InputDialogState& state);
+
 void refreshInputDialog(HWND dialog, InputDialogState& state) {
     const AppState& app = *state.app;
     const shell::PadBindings& bindings = state.capture.bindings;
@@ -82,6 +84,7 @@ void refreshInputDialog(HWND dialog, InputDialogState& state) {
                                   shell::toWide(padControllerText(bindings.device, bindings.pad[i]));
         SetDlgItemTextW(dialog, kPadButtonSpots[i].controlId, text.c_str());
     }
+    placeButtons(dialog, state);
     if (HWND picture = GetDlgItem(dialog, kPictureControl)) InvalidateRect(picture, nullptr, FALSE);
 }
 
@@ -121,6 +124,22 @@ PictureRect drawnPicture(const RECT& area) {
     return drawn;
 }
 
+// The width a button needs for its text in its own font, with room for its
+// frame.
+int buttonTextWidth(HWND button, int dpi) {
+    wchar_t text[128]{};
+    const int length = GetWindowTextW(button, text, 128);
+    HDC dc = GetDC(button);
+    if (dc == nullptr) return 0;
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    const bool measured = GetTextExtentPoint32W(dc, text, length, &size) != FALSE;
+    SelectObject(dc, previous);
+    ReleaseDC(button, dc);
+    return measured ? size.cx + scaleForDpi(10, dpi) : 0;
+}
+
+// The buttons over the picture, each wide enough for its current text.
 void placeButtons(HWND dialog, InputDialogState& state) {
     HWND pictureControl = GetDlgItem(dialog, kPictureControl);
     if (state.picture == nullptr || pictureControl == nullptr) return;
@@ -135,9 +154,10 @@ void placeButtons(HWND dialog, InputDialogState& state) {
         dpi = GetDeviceCaps(dc, LOGPIXELSX);
         ReleaseDC(dialog, dc);
     }
+    const PictureRect bounds{client.left, client.top, client.right - client.left, client.bottom - client.top};
     for (std::size_t i = 0; i < kPadButtonSpots.size(); ++i) {
-        const PictureRect r = padButtonRect(i, drawn, dpi);
         if (HWND button = GetDlgItem(dialog, kPadButtonSpots[i].controlId)) {
+            const PictureRect r = widenToFit(padButtonRect(i, drawn, dpi), buttonTextWidth(button, dpi), bounds);
             SetWindowPos(button, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         }
     }
@@ -170,7 +190,6 @@ void initInputDialog(HWND dialog, InputDialogState& state) {
     const AppState& app = *state.app;
     state.picture = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kControllerPictureId),
                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    placeButtons(dialog, state);
     const std::wstring title = L"Zorv - P" + std::to_wstring(state.player) + uiText(app, L" 輸入設定", L" Input Settings");
     SetWindowTextW(dialog, title.c_str());
     SetDlgItemTextW(dialog, kTitleText, title.c_str());
