@@ -30,6 +30,10 @@
 //   text-widths A|B|...     the widths of these texts in the font of Zorv's
 //                           status strip and menu overlay, and the system's
 //                           menu bar height
+//   cut-labels CAPTION-PREFIX the labels of that box that its controls cut:
+//                           push buttons, group boxes and text controls
+//                           whose text, in the dialogs' font, needs more
+//                           room than the control has
 //   controls CAPTION-PREFIX the child controls of the first box whose
 //                           caption starts with the prefix: id, class,
 //                           text, visible, screen rectangle
@@ -560,6 +564,66 @@ void commandControls(const std::string& prefix) {
     reply(out.str());
 }
 
+// The room a label needs beyond its text: a push button's frame and the
+// inset of its text, a group box's line either side of its title.
+constexpr int kButtonTextInset = 6;
+constexpr int kGroupTitleInset = 16;
+
+void commandCutLabels(const std::string& prefix) {
+    HWND box = boxWithCaption(prefix);
+    if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
+    HDC dc = GetDC(box);
+    // Zorv's dialogs ask for Segoe UI at 9 points; the system's substitute,
+    // if any, is what both the dialog and this measure get.
+    HFONT font = CreateFontW(-MulDiv(9, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    std::ostringstream out;
+    out << "{\"ok\":true,\"caption\":" << json(captionOf(box)) << ",\"cut\":[";
+    bool first = true;
+    for (HWND child : children(box)) {
+        if (GetParent(child) != box || !IsWindowVisible(child)) continue;
+        const std::wstring text = windowText(child);
+        if (text.empty()) continue;
+        const std::wstring cls = className(child);
+        const LONG style = static_cast<LONG>(GetWindowLongPtrW(child, GWL_STYLE));
+        RECT have{};
+        GetClientRect(child, &have);
+        RECT need{0, 0, have.right, 0};
+        bool cut = false;
+        if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
+            const LONG kind = style & BS_TYPEMASK;
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            need.right = size.cx + (kind == BS_GROUPBOX ? kGroupTitleInset : kButtonTextInset);
+            need.bottom = size.cy;
+            if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_GROUPBOX) {
+                cut = need.right > have.right || (kind != BS_GROUPBOX && need.bottom > have.bottom);
+            }
+        } else if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
+            const LONG kind = style & SS_TYPEMASK;
+            const bool wraps = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+            if ((wraps || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE) && (style & SS_ELLIPSISMASK) == 0) {
+                UINT format = DT_CALCRECT | DT_EXPANDTABS | ((style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0U);
+                format |= wraps ? DT_WORDBREAK : DT_SINGLELINE;
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format);
+                cut = need.right > have.right || need.bottom > have.bottom;
+            }
+        }
+        if (!cut) continue;
+        out << (first ? "" : ",") << "{\"id\":" << GetDlgCtrlID(child) << ",\"text\":" << json(text)
+            << ",\"need\":[" << need.right << "," << need.bottom << "],\"have\":[" << have.right << ","
+            << have.bottom << "]}";
+        first = false;
+    }
+    out << "]}";
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    if (font != nullptr) DeleteObject(font);
+    reply(out.str());
+}
+
 void commandFocus(const std::string& prefix) {
     HWND target = prefix == "main" ? mainWindow() : boxWithCaption(prefix);
     if (target == nullptr) return reply("{\"ok\":false,\"error\":\"no such window\"}");
@@ -642,12 +706,14 @@ int main() {
             commandMenu();
         } else if (command == "windows") {
             commandWindows();
-        } else if (command == "controls" || command == "focus") {
+        } else if (command == "controls" || command == "focus" || command == "cut-labels") {
             std::string prefix;
             std::getline(in, prefix);
             if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
             if (command == "controls") {
                 commandControls(prefix);
+            } else if (command == "cut-labels") {
+                commandCutLabels(prefix);
             } else {
                 commandFocus(prefix);
             }
