@@ -8,11 +8,11 @@
 
 #include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
 #include "media/windows/WindowsMedia.h"
+#include "shell/EscapedError.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/ConfigurationFile.h"
 #include "shell/windows/Diagnostics.h"
@@ -215,7 +215,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     bool inLoop = false;
     int exitCode = 1;
 
-    enum class Caught { None, Memory, Standard, Unknown } caught = Caught::None;
+    // What escaped start-up or the message loop, if anything.
+    std::optional<EscapedError> caught;
     try {
         installSimplifiedChineseConverter();
         // Step 1.
@@ -328,15 +329,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         inLoop = false;
     } catch (const StartupFailed&) {
         exitCode = 1;
-    } catch (const std::bad_alloc&) {
-        caught = Caught::Memory;
-    } catch (const std::exception&) {
-        caught = Caught::Standard;
     } catch (...) {
-        caught = Caught::Unknown;
+        caught = classifyEscapedError(std::current_exception());
     }
 
-    if (caught != Caught::None) {
+    if (caught) {
         exitCode = 1;
         try {
             if (app) {
@@ -348,11 +345,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         }
         const wchar_t* text = L"Zorv stopped safely after an unknown application error.";
         const wchar_t* caption = kApplicationCaption;
-        if (caught == Caught::Memory) {
+        if (*caught == EscapedError::OutOfMemory) {
             text = inLoop ? L"Zorv stopped safely because Windows could not allocate enough memory."
                           : L"Zorv could not start because Windows could not allocate enough memory.";
             caption = inLoop ? kApplicationCaption : kStartupCaption;
-        } else if (caught == Caught::Standard) {
+        } else if (*caught == EscapedError::Standard) {
             text = L"Zorv stopped safely after an unexpected application error.";
         }
         MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR);
@@ -361,7 +358,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // After the loop (or a failed start-up).
     try {
         if (app) {
-            if (caught != Caught::None) detachWindows(*app);
+            if (caught) detachWindows(*app);
             if (app->font != nullptr && app->font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(app->font);
             app->font = nullptr;
             if (app->xinputModule != nullptr) FreeLibrary(app->xinputModule);
