@@ -23,6 +23,7 @@
 #include "shell/windows/Overlays.h"
 #include "shell/windows/StartupSteps.h"
 #include "shell/windows/UiTextWindows.h"
+#include "shell/windows/WideText.h"
 
 using namespace qira::shell;
 
@@ -343,16 +344,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
             }
         } catch (...) {
         }
-        const wchar_t* text = L"Zorv stopped safely after an unknown application error.";
-        const wchar_t* caption = kApplicationCaption;
-        if (*caught == EscapedError::OutOfMemory) {
-            text = inLoop ? L"Zorv stopped safely because Windows could not allocate enough memory."
-                          : L"Zorv could not start because Windows could not allocate enough memory.";
-            caption = inLoop ? kApplicationCaption : kStartupCaption;
-        } else if (*caught == EscapedError::Standard) {
-            text = L"Zorv stopped safely after an unexpected application error.";
-        }
-        MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR);
+        // Running out of memory before the loop is a start-up failure; the
+        // rest reads as a window's fatal error does.
+        const bool startFailed = *caught == EscapedError::OutOfMemory && !inLoop;
+        const wchar_t* text = startFailed ? L"Zorv could not start because Windows could not allocate enough memory."
+                                          : asWide(windowFatalText(*caught));
+        MessageBoxW(nullptr, text, startFailed ? kStartupCaption : kApplicationCaption, MB_OK | MB_ICONERROR);
     }
 
     // After the loop (or a failed start-up).
