@@ -1,6 +1,8 @@
-"""Part of scripts/run --headless: opens roms\\demo_cart.bin in the running
-Zorv through File / Load ROM, lets it run and leaves a screenshot of the
-display in the run folder (screen.png).
+"""Part of scripts/run --headless: opens the demo cartridge in the Zorv that
+scripts/run started (RUN_FOLDER/Zorv.exe) through File / Load ROM, lets it
+run until SECONDS after the start, checks that its picture moves and is not
+one flat colour, leaves a screenshot of the display in the run folder
+(screen.png) and closes Zorv. Exits 0 only when the demo was seen running.
 
     headless-demo.py RUN_FOLDER SECONDS
 
@@ -15,31 +17,89 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 import zorv_e2e  # noqa: E402
 
+DIALOG = "Load Super A'Can ROM"
+
+
+class Failed(Exception):
+    pass
+
+
+def wait(what, seconds, check):
+    end = time.time() + seconds
+    while time.time() < end:
+        found = check()
+        if found:
+            return found
+        time.sleep(0.1)
+    raise Failed(what)
+
+
+def open_demo(probe, rom):
+    if not probe.ask("wait-main 60000")["ok"]:
+        raise Failed("Zorv's window did not appear")
+    wait("Zorv's window did not accept commands", 30, lambda: probe.ask("state").get("enabled"))
+    probe.ask("post %d %d 0" % (zorv_e2e.WM_COMMAND, 1001))
+    wait("the Load ROM dialog did not open", 30,
+         lambda: any(b["caption"].startswith(DIALOG) for b in probe.ask("boxes")["boxes"]))
+    if not probe.ask("open-file " + zorv_e2e.to_windows_path(rom))["ok"]:
+        raise Failed("the file dialog did not take " + rom)
+
+    def opened():
+        boxes = probe.ask("boxes")["boxes"]
+        others = [b for b in boxes if not b["caption"].startswith(DIALOG)]
+        if others:
+            box = others[0]
+            raise Failed("the demo cartridge could not be opened: " + ": ".join(t for t in (box["caption"], box["text"]) if t))
+        return not boxes and "ROM running" in probe.ask("state").get("status", "")
+
+    wait("the demo cartridge did not start (no \"ROM running\")", 60, opened)
+
+
+def picture_rect(probe):
+    """The screen rectangle (x, y, width, height) of Zorv's picture."""
+    state = probe.ask("state")
+    if not state.get("ok") or "surfaceRect" not in state:
+        raise Failed("Zorv's window is gone")
+    left, top, right, bottom = state["surfaceRect"]
+    origin = state["clientOrigin"]
+    return (origin[0] + left, origin[1] + top, right - left, bottom - top)
+
+
+def check_running(probe, display):
+    rect = picture_rect(probe)
+    if rect[2] <= 0 or rect[3] <= 0:
+        raise Failed("Zorv shows no picture")
+    first = zorv_e2e.x_pixels(display, rect)
+    time.sleep(0.5)
+    second = zorv_e2e.x_pixels(display, rect)
+    if len(set(first[i:i + 3] for i in range(0, len(first), 3))) < 2:
+        raise Failed("the picture is one flat colour")
+    if first == second:
+        raise Failed("the picture did not move in half a second")
+
 
 def main():
     run_dir, seconds = sys.argv[1], float(sys.argv[2])
+    display = os.environ["ZORV_TEST_DISPLAY"]
     start = time.time()
-    probe = zorv_e2e.Probe(dict(os.environ))
+    probe = zorv_e2e.Probe(dict(os.environ), os.path.join(run_dir, "Zorv.exe"))
     try:
-        if not probe.ask("wait-main 30000")["ok"]:
-            print("headless: Zorv's window did not appear", file=sys.stderr)
-            return 1
-        probe.ask("post %d %d 0" % (zorv_e2e.WM_COMMAND, 1001))
-        dialog = "Load Super A'Can ROM"
-        for _ in range(100):
-            if any(b["caption"].startswith(dialog) for b in probe.ask("boxes")["boxes"]):
-                break
-            time.sleep(0.1)
-        rom = zorv_e2e.to_windows_path(os.path.join(run_dir, "roms", "demo_cart.bin"))
-        if not probe.ask("open-file " + rom)["ok"]:
-            print("headless: the file dialog did not take " + rom, file=sys.stderr)
-            return 1
-        # The capture is taken a few seconds before the time limit ends Zorv.
-        time.sleep(max(1.0, seconds - 3 - (time.time() - start)))
+        open_demo(probe, os.path.join(run_dir, "roms", "demo_cart.bin"))
+        time.sleep(max(1.0, seconds - (time.time() - start)))
+        check_running(probe, display)
         shot = os.path.join(run_dir, "screen.png")
-        subprocess.run(["import", "-display", os.environ["ZORV_TEST_DISPLAY"], "-window", "root", shot], check=True)
+        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True, timeout=60)
         print("screenshot: " + shot)
+        probe.ask("post %d 0 0" % zorv_e2e.WM_CLOSE)
+        if not probe.ask("gone 30000")["ok"]:
+            raise Failed("Zorv did not close")
         return 0
+    except Failed as failure:
+        print("headless: " + str(failure), file=sys.stderr)
+        return 1
+    except (RuntimeError, OSError, subprocess.SubprocessError) as error:
+        print("headless: %s" % error, file=sys.stderr)
+        return 1
     finally:
         probe.close()
 

@@ -4,6 +4,8 @@ Used by the end-to-end test cases (test_*.py beside this file). The test
 display and the Wine prefix come from the environment that scripts/test
 sets (ZORV_TEST_DISPLAY, ZORV_WINEPREFIX); the paths of Zorv.exe, the probe
 and the image folder come from CTest (ZORV_EXE, ZORV_PROBE, ZORV_IMAGES).
+Each probe works only with the Zorv.exe its run started (the copy in the
+run's folder), never with another Zorv of the same Wine server.
 """
 
 import hashlib
@@ -87,14 +89,24 @@ def xdotool(*args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def x_pixels(display, rect=None, window="root"):
+    """What an X window (the whole screen by default) shows, or a rectangle
+    (x, y, width, height) of it, as 8-bit RGB bytes."""
+    crop = ["-crop", "%dx%d+%d+%d" % (rect[2], rect[3], rect[0], rect[1]), "+repage"] if rect else []
+    return subprocess.run(["import", "-display", display, "-window", str(window)] + crop + ["-depth", "8", "rgb:-"],
+                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout
+
+
 def centre(rect):
     return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
 
 
 class Probe:
-    def __init__(self, env):
+    def __init__(self, env, exe):
+        """A probe, in the Wine prefix of `env`, for the Zorv started from
+        `exe` (a path on this machine)."""
         self.process = subprocess.Popen(
-            [WINE_RUN, env_path("ZORV_PROBE")],
+            [WINE_RUN, env_path("ZORV_PROBE"), to_windows_path(os.path.abspath(exe))],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL,
@@ -128,10 +140,11 @@ class Probe:
 class ZorvRun:
     """One Zorv.exe process in its own folder, with a probe."""
 
-    def __init__(self, test, folder=None, setup=None, as_player=False):
+    def __init__(self, test, folder=None, setup=None, as_player=False, prefix=None):
         """With `as_player`, Zorv runs as scripts/run starts it for a player:
         through its GDI path, the one whose picture Wine shows on the
-        screen (scripts/wine-run --as-player)."""
+        screen (scripts/wine-run --as-player). `prefix` is a Wine prefix
+        other than the test run's."""
         self.test = test
         self.folder = folder or tempfile.mkdtemp(prefix="zorv-e2e-")
         self.owns_folder = folder is None
@@ -142,6 +155,8 @@ class ZorvRun:
         # The user's locale picks the default language: keep it English.
         self.env["LANG"] = "en_US.UTF-8"
         self.env["LC_ALL"] = "en_US.UTF-8"
+        if prefix:
+            self.env["ZORV_WINEPREFIX"] = prefix
         self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
         self.process = subprocess.Popen(
             [WINE_RUN] + (["--as-player"] if as_player else []) + ["Zorv.exe"],
@@ -151,7 +166,7 @@ class ZorvRun:
             stderr=subprocess.STDOUT,
             env=self.env,
         )
-        self.probe = Probe(self.env)
+        self.probe = Probe(self.env, os.path.join(self.folder, "Zorv.exe"))
         self.exit_code = None
 
     # --- the window ---
@@ -315,8 +330,8 @@ class ZorvRun:
 class ZorvTestCase(unittest.TestCase):
     """Gives each test a start() that is cleaned up afterwards."""
 
-    def start(self, folder=None, setup=None, as_player=False):
-        run = ZorvRun(self, folder, setup, as_player)
+    def start(self, folder=None, setup=None, as_player=False, prefix=None):
+        run = ZorvRun(self, folder, setup, as_player, prefix)
         self.addCleanup(run.finish)
         return run
 

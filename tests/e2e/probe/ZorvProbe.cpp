@@ -2,10 +2,18 @@
 // under the same Wine server as Zorv.exe and answers commands read from
 // standard input, one per line, with one JSON line each on standard output.
 //
+//   ZorvProbe ZORV-EXE
+//
+// It works only with the windows of processes started from ZORV-EXE (the
+// Windows path of the Zorv.exe that its caller started; the same file,
+// however its path is spelt): another Zorv in the same Wine server, a
+// player's game for one, is left alone.
+//
 //   wait-main MS            wait for the main window ("Zorv.main.window")
 //   gone MS                 wait until the main window no longer exists
 //   state                   title, client size, window rectangle, styles,
-//                           status strip and FPS overlay texts and flags
+//                           status strip and FPS overlay texts and flags,
+//                           the X window under Wine
 //   boxes                   the visible dialogs of Zorv's process: handle,
 //                           caption, text, buttons
 //   press ID CAPTION-PREFIX click button ID of the first box whose caption
@@ -40,6 +48,8 @@
 //   focus CAPTION-PREFIX    bring the first box whose caption starts with
 //                           the prefix ("main" for the main window) to the
 //                           foreground, for real key presses (xdotool)
+//   others                  the number of main windows of other Zorv
+//                           processes that the probe sees and leaves alone
 //   quit
 //
 // A control of a dialog: the first visible dialog of Zorv's process whose
@@ -60,6 +70,7 @@
 // Texts are UTF-8; JSON strings escape quotes, backslashes and controls.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -130,7 +141,67 @@ std::wstring className(HWND window) {
     return buffer;
 }
 
-HWND mainWindow() { return FindWindowW(L"Zorv.main.window", nullptr); }
+// What tells one file from another: its volume and its index on it.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    bool valid = false;
+    bool operator==(const FileIdentity& other) const {
+        return valid && other.valid && volume == other.volume && high == other.high && low == other.low;
+    }
+};
+
+FileIdentity identityOf(const wchar_t* path) {
+    FileIdentity id;
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info)) {
+        id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
+    }
+    CloseHandle(file);
+    return id;
+}
+
+// The Zorv.exe this probe works for (from the command line).
+FileIdentity targetExe;
+
+// Whether a process runs the probe's Zorv.exe.
+bool isTargetProcess(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return false;
+    wchar_t image[MAX_PATH * 4] = {};
+    DWORD size = MAX_PATH * 4;
+    const bool named = QueryFullProcessImageNameW(process, 0, image, &size) != 0;
+    CloseHandle(process);
+    return named && identityOf(image) == targetExe;
+}
+
+DWORD processOf(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// The main windows of every Zorv in this Wine server, the probe's own and
+// those of other processes.
+std::vector<HWND> zorvMainWindows() {
+    std::vector<HWND> found;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"Zorv.main.window", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"Zorv.main.window", nullptr)) {
+        found.push_back(w);
+    }
+    return found;
+}
+
+HWND mainWindow() {
+    for (HWND w : zorvMainWindows()) {
+        if (isTargetProcess(processOf(w))) return w;
+    }
+    return nullptr;
+}
 
 DWORD zorvProcess() {
     DWORD pid = 0;
@@ -162,18 +233,12 @@ std::vector<HWND> topLevel() {
 }
 
 // The visible top-level dialogs (message boxes, the file dialog and Zorv's
-// own dialogs) of the process that owns the main window, or of any process
-// when the main window is gone.
+// own dialogs) of the probe's Zorv, with or without its main window.
 std::vector<HWND> dialogs() {
-    const DWORD pid = zorvProcess();
     std::vector<HWND> found;
     for (HWND w : topLevel()) {
         if (className(w) != L"#32770" || !IsWindowVisible(w)) continue;
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (pid != 0 && owner != pid) continue;
-        if (pid == 0 && owner == GetCurrentProcessId()) continue;
-        found.push_back(w);
+        if (isTargetProcess(processOf(w))) found.push_back(w);
     }
     return found;
 }
@@ -210,6 +275,8 @@ void commandState() {
     // The menu bar of a window of another process cannot be asked for its
     // place; it lies right above the client area.
     out << ",\"menuHeight\":" << (GetMenu(w) != nullptr ? GetSystemMetrics(SM_CYMENU) : 0);
+    // Under Wine: the X window that shows the main window (0 elsewhere).
+    out << ",\"xwindow\":" << reinterpret_cast<std::uintptr_t>(GetPropW(w, L"__wine_x11_whole_window"));
     for (HWND child : children(w)) {
         const std::wstring cls = className(child);
         const LONG_PTR ex = GetWindowLongPtrW(child, GWL_EXSTYLE);
@@ -633,6 +700,12 @@ void commandFocus(const std::string& prefix) {
     reply(std::string("{\"ok\":") + (done ? "true" : "false") + ",\"rect\":" + rectJson(r) + "}");
 }
 
+void commandOthers() {
+    int others = 0;
+    for (HWND w : zorvMainWindows()) others += isTargetProcess(processOf(w)) ? 0 : 1;
+    reply("{\"ok\":true,\"others\":" + std::to_string(others) + "}");
+}
+
 bool waitFor(bool wantMain, long long ms) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
     for (;;) {
@@ -646,6 +719,19 @@ bool waitFor(bool wantMain, long long ms) {
 }  // namespace
 
 int main() {
+    // The path as the wide command line has it (any characters).
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc != 2) {
+        std::cerr << "usage: ZorvProbe ZORV-EXE\n";
+        return 2;
+    }
+    targetExe = identityOf(argv[1]);
+    if (!targetExe.valid) {
+        std::cerr << "ZorvProbe: cannot open " << utf8(argv[1]) << "\n";
+        return 2;
+    }
+    LocalFree(argv);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -706,6 +792,8 @@ int main() {
             commandMenu();
         } else if (command == "windows") {
             commandWindows();
+        } else if (command == "others") {
+            commandOthers();
         } else if (command == "controls" || command == "focus" || command == "cut-labels") {
             std::string prefix;
             std::getline(in, prefix);

@@ -23,7 +23,10 @@ winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 wfolder="$(winpath "$work")"
 
 # One wineserver for all the runs, ending by itself 10 s after the last.
-export WINEPREFIX="${ZORV_WINEPREFIX:-$root/build/wine-prefix}"
+# The prefix scripts/wine-run uses: the tests' own unless one is named.
+# shellcheck source=../../../../../scripts/wine-session.sh
+. "$root/scripts/wine-session.sh"
+export WINEPREFIX="${ZORV_WINEPREFIX:-$(zorv_prefix test)}"
 # Wine's own error lines stay on, so that a start Wine fails says why.
 export WINEDEBUG="${WINEDEBUG:-fixme-all}"
 wineserver -p 10 </dev/null >/dev/null 2>&1
