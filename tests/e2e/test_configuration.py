@@ -21,6 +21,8 @@ class ConfigurationTest(ZorvTestCase):
         run = self.start(setup=with_bios_and({"qira.ini": legacy}))
         run.wait_main()
         run.wait_until(lambda s: s["client"][2:] == [960, 720], what="the 3x client area")
+        # Written after the window is shown and the BIOS set checked.
+        run.wait_until(lambda s: os.path.isfile(run.path("Zorv.ini")), what="Zorv.ini to be written")
         values = ini_values(run.path("Zorv.ini"))
         self.assertEqual((values["integer_scale"], values["video_filter"], values["language"]), ("3", "crt_full", "ja"))
         self.assertEqual(run.close(), 0)
