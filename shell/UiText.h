@@ -34,8 +34,10 @@ inline constexpr int kConversionBufferLength = 2048;  // code units, terminating
 // false when it does not fit or cannot be converted.
 using SimplifiedChineseConverter = bool (*)(const char16_t* source, char16_t* destination, int capacity);
 
-// Installs the converter, once at start-up (Windows: LCMapStringEx). Without
-// one, Simplified Chinese selections give the Traditional Chinese text.
+// Installs the converter, once at start-up (Windows: LCMapStringEx, or the
+// program's own character table where the system converts nothing; see
+// SimplifiedChinese.h). Without one, Simplified Chinese selections give the
+// Traditional Chinese text.
 void setSimplifiedChineseConverter(SimplifiedChineseConverter converter);
 
 // The text of `language` for the pair. Never fails: the result is one of the

@@ -1,5 +1,6 @@
 #include "shell/windows/UiTextWindows.h"
 
+#include "shell/SimplifiedChinese.h"
 #include "shell/windows/WideText.h"
 
 #include <windows.h>
@@ -12,7 +13,7 @@ bool convertToSimplifiedChinese(const char16_t* source, char16_t* destination, i
 }
 
 void installSimplifiedChineseConverter() {
-    setSimplifiedChineseConverter(convertToSimplifiedChinese);
+    setSimplifiedChineseConverter(chooseSimplifiedChineseConverter(convertToSimplifiedChinese));
 }
 
 UiLanguage userDefaultUiLanguage() {

@@ -10,7 +10,9 @@ namespace qira::shell {
 // a SimplifiedChineseConverter.
 bool convertToSimplifiedChinese(const char16_t* source, char16_t* destination, int capacity);
 
-// Makes convertToSimplifiedChinese the converter of selectUiText.
+// Makes convertToSimplifiedChinese the converter of selectUiText when it
+// converts at all; where it leaves the text unchanged (Wine), the program's
+// own character table. Probes the system once: call it at start-up.
 void installSimplifiedChineseConverter();
 
 // The interface language of the user's default locale (GetUserDefaultLocaleName);

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from zorv_e2e import GOLDEN_INI, ZorvTestCase, ini_values, install_test_bios, with_bios_and, write_file
+from zorv_e2e import GOLDEN_INI, IDCANCEL, IDOK, ZorvTestCase, ini_values, install_test_bios, with_bios_and, write_file
 
 
 class ConfigurationTest(ZorvTestCase):
@@ -21,6 +21,8 @@ class ConfigurationTest(ZorvTestCase):
         run = self.start(setup=with_bios_and({"qira.ini": legacy}))
         run.wait_main()
         run.wait_until(lambda s: s["client"][2:] == [960, 720], what="the 3x client area")
+        # Written after the window is shown and the BIOS set checked.
+        run.wait_until(lambda s: os.path.isfile(run.path("Zorv.ini")), what="Zorv.ini to be written")
         values = ini_values(run.path("Zorv.ini"))
         self.assertEqual((values["integer_scale"], values["video_filter"], values["language"]), ("3", "crt_full", "ja"))
         self.assertEqual(run.close(), 0)
@@ -89,6 +91,9 @@ MENUS = {
     "ja": ["ファイル(&F)", "表示(&V)", "入力(&I)", "言語(&L)", "ヘルプ(&H)"],
     "fr": ["&Fichier", "&Affichage", "&Entrées", "&Langue", "Ai&de"],
     "es": ["&Archivo", "&Ver", "&Entrada", "&Idioma", "Ay&uda"],
+    # Written by hand, not converted: the system's own conversion may do
+    # nothing (it does nothing under Wine).
+    "zh-CN": ["档案(&F)", "检视(&V)", "输入(&I)", "语言(&L)", "说明(&H)"],
 }
 
 
@@ -99,13 +104,17 @@ class LanguageTest(ZorvTestCase):
                 run = self.start(setup=with_bios_and({"Zorv.ini": "language=%s\n" % language}))
                 run.wait_main()
                 run.wait_until(lambda s: s["enabled"] and s["client"][2:] == [640, 480], what="the window")
+                self.assertTrue(run.menu_is(MENUS[language]), language)
+                self.assertFalse(run.menu_is(MENUS["en" if language != "en" else "fr"]))
                 if language == "zh-CN":
-                    # Converted from the Traditional Chinese texts by the
-                    # system, as the probe converts them too.
-                    self.assertTrue(run.menu_is(MENUS["zh-TW"], simplified=True))
-                else:
-                    self.assertTrue(run.menu_is(MENUS[language]), language)
-                    self.assertFalse(run.menu_is(MENUS["en" if language != "en" else "fr"]))
+                    self.assertFalse(run.menu_is(MENUS["zh-TW"]))
+                    ready = "准备完成。请将自备 BIOS 放入 bios\\，再选择「档案／载入卡带 ROM」。"
+                    self.assertIn(ready, run.state()["status"])
+                    caption = run.open_dialog(1153, "Zorv - 快捷键设定")["caption"]
+                    self.assertEqual((run.control_text(caption, 1212), run.control_text(caption, IDOK)),
+                                     ("读取即时存档", "储存"))
+                    run.press(IDCANCEL, caption)
+                    run.wait_no_box(caption)
                 self.assertEqual(run.close(), 0)
                 self.assertEqual(ini_values(run.path("Zorv.ini"))["language"], language)
 

@@ -284,12 +284,9 @@ class ZorvRun:
             self.post(WM_CLOSE)
         return self.wait_exit(seconds)
 
-    def menu_is(self, items, simplified=False):
-        """Whether the menu bar shows exactly these top-level items (with
-        `simplified`, these texts converted to Simplified Chinese by the
-        system)."""
-        command = "menu-compare-simplified " if simplified else "menu-compare "
-        answer = self.probe.ask(command + "|".join(items))
+    def menu_is(self, items):
+        """Whether the menu bar shows exactly these top-level items."""
+        answer = self.probe.ask("menu-compare " + "|".join(items))
         self.test.assertTrue(answer["ok"], answer)
         return answer["same"]
 

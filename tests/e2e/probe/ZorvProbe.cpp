@@ -25,8 +25,6 @@
 //                           Open
 //   menu                    the menu bar's top-level item texts (only where
 //                           the system lets one process read another's menu)
-//   menu-compare-simplified A|B|...  the same with the items converted to
-//                           Simplified Chinese by the system (as Zorv does)
 //   menu-compare A|B|...    draws a window of the main window's size and
 //                           style with a menu bar of these items and compares
 //                           its menu bar, pixel by pixel, with the main
@@ -544,7 +542,7 @@ LRESULT CALLBACK referenceProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void commandMenuCompare(const std::string& items, bool simplified) {
+void commandMenuCompare(const std::string& items) {
     HWND zorv = mainWindow();
     if (zorv == nullptr) return reply("{\"ok\":false,\"error\":\"no main window\"}");
     static bool registered = false;
@@ -558,14 +556,7 @@ void commandMenuCompare(const std::string& items, bool simplified) {
         registered = true;
     }
     HMENU bar = CreateMenu();
-    for (std::wstring text : splitItems(items)) {
-        if (simplified) {
-            wchar_t converted[512] = {};
-            if (LCMapStringEx(L"zh-Hans", LCMAP_SIMPLIFIED_CHINESE, text.c_str(), -1, converted, 512, nullptr, nullptr,
-                              0) > 0) {
-                text = converted;
-            }
-        }
+    for (const std::wstring& text : splitItems(items)) {
         AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), text.c_str());
     }
     RECT frame{};
@@ -778,11 +769,11 @@ int main() {
             std::getline(in, path);
             if (!path.empty() && path.front() == ' ') path.erase(0, 1);
             commandOpenFile(path);
-        } else if (command == "menu-compare" || command == "menu-compare-simplified") {
+        } else if (command == "menu-compare") {
             std::string items;
             std::getline(in, items);
             if (!items.empty() && items.front() == ' ') items.erase(0, 1);
-            commandMenuCompare(items, command == "menu-compare-simplified");
+            commandMenuCompare(items);
         } else if (command == "text-widths") {
             std::string items;
             std::getline(in, items);

@@ -1,6 +1,7 @@
-// The Simplified Chinese conversion through LCMapStringEx and the locale
-// language through GetUserDefaultLocaleName. (Wine maps no characters for
-// LCMAP_SIMPLIFIED_CHINESE; the buffer rules are the system's own.)
+// The Simplified Chinese conversion through LCMapStringEx, or the program's
+// own table where the system converts nothing (Wine maps no characters for
+// LCMAP_SIMPLIFIED_CHINESE), and the locale language through
+// GetUserDefaultLocaleName.
 
 #include "shell/windows/UiTextWindows.h"
 #include "shell/windows/WideText.h"
@@ -25,13 +26,11 @@ TEST_F(WindowsSimplifiedChinese, ConvertsIntoTheRingUpTo2047CodeUnits) {
     const char16_t* short_ = u"繁體中文";
     const char16_t* converted = selectUiText(kLanguageSimplifiedChinese, short_, u"English");
     EXPECT_NE(converted, short_);
-    const std::u16string_view result(converted);
-    EXPECT_TRUE(result == u"繁体中文" || result == u"繁體中文");
+    EXPECT_EQ(std::u16string_view(converted), u"繁体中文");
 
     const std::u16string fits(2047, u'體');
     const char16_t* long_ = selectUiText(kLanguageSimplifiedChinese, fits.c_str(), u"");
-    EXPECT_NE(long_, fits.c_str());
-    EXPECT_EQ(std::char_traits<char16_t>::length(long_), 2047u);
+    EXPECT_TRUE(std::u16string_view(long_) == std::u16string(2047, u'体'));
 
     const std::u16string tooLong(2048, u'體');
     EXPECT_EQ(selectUiText(kLanguageSimplifiedChinese, tooLong.c_str(), u""), tooLong.c_str());
