@@ -206,13 +206,13 @@ const std::array<TranslationRow, kTranslationRowCount> kTranslationTable{{
      u"Affectations de la manette",
      u"Asignaciones del mando"},  // 48
     {u"Current controller:", 19,
-     u"コントローラー：",
+     u"現在のコントローラー：",
      u"Manette actuelle :",
      u"Mando actual:"},  // 49
     {u"Click an item, then press a keyboard key or controller button", 61,
-     u"項目をクリックし、キーかボタンを押してください",
-     u"Cliquez un élément, puis une touche ou un bouton de manette",
-     u"Haga clic en un elemento y pulse una tecla o un botón"},  // 50
+     u"項目をクリックし、キーボードのキーかコントローラーのボタンを押してください",
+     u"Cliquez sur un élément, puis appuyez sur une touche du clavier ou un bouton de la manette",
+     u"Haga clic en un elemento y pulse una tecla del teclado o un botón del mando"},  // 50
     {u"Click an item, then press a keyboard or controller button; both may coexist. Delete clears both.", 96,
      u"項目をクリックし、キーボードかコントローラーのボタンを押してください。両方を同時に割り当てられます。Delete で両方を解除します。",
      u"Cliquez sur un élément, puis appuyez sur une touche du clavier ou un bouton de la manette ; les deux peuvent coexister. Suppr efface les deux.",

@@ -40,13 +40,20 @@ PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi)
     return {centreX - width / 2, centreY - height / 2, width, height};
 }
 
-PictureRect widenToFit(const PictureRect& button, int needed, const PictureRect& bounds) {
-    if (needed <= button.width) return button;
-    PictureRect wide = button;
-    wide.width = std::min(needed, std::max(bounds.width, button.width));
-    wide.x = button.x + button.width / 2 - wide.width / 2;
-    wide.x = std::max(bounds.x, std::min(wide.x, bounds.x + bounds.width - wide.width));
-    return wide;
+PictureRect padButtonRoom(std::size_t button, const PictureRect& drawn, const PictureRect& bounds) {
+    if (button >= kPadButtonRooms.size()) return {};
+    const PictureSpan span = kPadButtonRooms[button];
+    const std::int64_t dw = drawn.width;
+    const std::int64_t dh = drawn.height;
+    // Scaled edges round down alike, so rooms that touch in the picture
+    // still touch and never overlap.
+    const int left = span.left == 0 ? bounds.x : drawn.x + static_cast<int>(span.left * dw / kPictureWidth);
+    const int top = span.top == 0 ? bounds.y : drawn.y + static_cast<int>(span.top * dh / kPictureHeight);
+    const int right = span.right == kPictureWidth ? bounds.x + bounds.width
+                                                  : drawn.x + static_cast<int>(span.right * dw / kPictureWidth);
+    const int bottom = span.bottom == kPictureHeight ? bounds.y + bounds.height
+                                                     : drawn.y + static_cast<int>(span.bottom * dh / kPictureHeight);
+    return {left, top, right - left, bottom - top};
 }
 
 }  // namespace qira::tools

@@ -59,11 +59,38 @@ PictureRect fitPicture(int areaWidth, int areaHeight);
 // select) scaled to the dialog's dots per inch, centred on its point.
 PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi);
 
-// A pad button widened about its centre to `needed` pixels when it is
-// narrower (the text of a key and a controller part can be wider than the
-// picture's share), kept inside `bounds` (the picture's control) as far as
-// its width allows.
-PictureRect widenToFit(const PictureRect& button, int needed, const PictureRect& bounds);
+// Per pad button (binding order): the part of the picture its button may
+// take when its text needs more than the picture's share, in picture pixels
+// (right and bottom excluded). No two rooms overlap; each holds its button's
+// share of the picture; a room that reaches an edge of the picture reaches
+// on to the edge of the picture's control. Start and select share the
+// middle of the pad, each with the height of two lines of text; the d-pad's
+// left and right and the face buttons keep clear of each other's rows.
+struct PictureSpan {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+inline constexpr std::array<PictureSpan, shell::kPadButtonCount> kPadButtonRooms{{
+    {40, 100, 240, 164},   // up
+    {30, 220, 190, 300},   // down
+    {0, 166, 128, 218},    // left
+    {128, 166, 330, 218},  // right
+    {285, 222, 412, 300},  // start
+    {190, 220, 285, 300},  // select
+    {412, 240, 580, 354},  // a
+    {452, 180, 580, 240},  // b
+    {330, 180, 452, 222},  // c
+    {336, 104, 580, 180},  // x
+    {0, 0, 290, 100},      // y: left shoulder
+    {290, 0, 580, 104},    // z: right shoulder
+}};
+
+// The room of a pad button over the drawn picture, in the coordinates of
+// `drawn`; `bounds` is the picture's control.
+PictureRect padButtonRoom(std::size_t button, const PictureRect& drawn, const PictureRect& bounds);
 
 // value * dpi / 96, rounded to nearest (Windows' MulDiv).
 int scaleForDpi(int value, int dpi);

@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from zorv_e2e import IDCANCEL, WM_COMMAND, ZorvTestCase, bios_and, xdotool
+from zorv_e2e import ZorvTestCase, bios_and, xdotool
 
 FPS_GREEN = (0x40, 0xFF, 0x40)
 IDLE_DARK = (0x10, 0x15, 0x28)
@@ -192,22 +192,6 @@ class ScreenTest(ZorvTestCase):
                 break
         green = {(x, y) for y, row in enumerate(overlay) for x, p in enumerate(row) if p == FPS_GREEN}
         self.assertEqual(green, fps_segments(text, right - left, bottom - top), "the overlay does not show %r" % text)
-        self.assertEqual(run.close(), 0)
-
-    def test_no_label_of_the_dialogs_is_cut_in_any_language(self):
-        run = self.start_demo("cheat=1\n")
-        cut = []
-        for language in range(1171, 1177):
-            run.command(language)
-            for command in (1201, 1151, 1153, 1161):  # About, P1 input, hotkeys, cheats
-                run.post(WM_COMMAND, command, 0)
-                caption = run.wait_box("")["caption"]
-                answer = run.probe.ask("cut-labels " + caption)
-                self.assertTrue(answer["ok"], answer)
-                cut += [(language, caption, c["text"], c["need"], c["have"]) for c in answer["cut"]]
-                run.press(IDCANCEL, caption)
-                run.wait_no_box(caption)
-        self.assertEqual(cut, [])
         self.assertEqual(run.close(), 0)
 
     def test_the_traditional_chinese_menu_bar_is_drawn_with_glyphs(self):

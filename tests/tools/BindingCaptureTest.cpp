@@ -354,24 +354,46 @@ TEST(InputPicture, ThePictureFitsItsControlAndTheButtonsSitOnTheirPoints) {
     EXPECT_EQ(scaleForDpi(26, 120), 33);  // 32.5 rounds up, as MulDiv does
 }
 
-TEST(InputPicture, AButtonGrowsAboutItsCentreToHoldItsTextAndStaysInThePicture) {
-    const PictureRect bounds{8, 80, 340, 210};
+bool overlap(const PictureRect& a, const PictureRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool holds(const PictureRect& outer, const PictureRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+TEST(InputPicture, EachButtonHasARoomOfItsOwnThatHoldsItsShareOfThePicture) {
+    // The picture's control as the dialog has it at 96, 120 and 144 dots
+    // per inch, and the picture at its own size.
     const struct {
-        PictureRect button;
-        int needed;
-        PictureRect expected;
-    } cases[] = {
-        {{100, 150, 42, 20}, 30, {100, 150, 42, 20}},    // the text fits: unchanged
-        {{100, 150, 42, 20}, 42, {100, 150, 42, 20}},    // exactly
-        {{100, 150, 42, 20}, 58, {92, 150, 58, 20}},     // 8 more on each side, same centre
-        {{100, 150, 43, 20}, 60, {91, 150, 60, 20}},     // an odd width: within half a pixel
-        {{10, 150, 42, 20}, 60, {8, 150, 60, 20}},       // held at the picture's left edge
-        {{300, 150, 42, 20}, 60, {288, 150, 60, 20}},    // and at its right edge
-        {{100, 150, 42, 20}, 500, {8, 150, 340, 20}},    // never wider than the picture
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(widenToFit(c.button, c.needed, bounds), c.expected) << c.button.x << " " << c.needed;
+        PictureRect bounds;
+        int dpi;
+    } sizes[] = {{{18, 182, 357, 219}, 96}, {{22, 228, 446, 273}, 120}, {{27, 273, 535, 328}, 144},
+                 {{0, 0, 617, 394}, 96}};
+    for (const auto& size : sizes) {
+        PictureRect drawn = fitPicture(size.bounds.width, size.bounds.height);
+        drawn.x += size.bounds.x;
+        drawn.y += size.bounds.y;
+        for (std::size_t i = 0; i < shell::kPadButtonCount; ++i) {
+            const PictureRect room = padButtonRoom(i, drawn, size.bounds);
+            EXPECT_TRUE(holds(size.bounds, room)) << i << " at " << size.dpi;
+            EXPECT_TRUE(holds(room, padButtonRect(i, drawn, size.dpi))) << i << " at " << size.dpi;
+            for (std::size_t j = i + 1; j < shell::kPadButtonCount; ++j) {
+                EXPECT_FALSE(overlap(room, padButtonRoom(j, drawn, size.bounds)))
+                    << i << " " << j << " at " << size.dpi;
+            }
+        }
     }
+    // Rooms at the picture's edges reach the control's edges; the others
+    // scale with the picture.
+    const PictureRect bounds{18, 182, 357, 219};
+    const PictureRect drawn{35, 193, 322, 197};
+    EXPECT_EQ(padButtonRoom(shell::kPadY, drawn, bounds), (PictureRect{18, 182, 196 - 18, 248 - 182}));
+    EXPECT_EQ(padButtonRoom(shell::kPadA, drawn, bounds), (PictureRect{263, 193 + 133, 375 - 263, 401 - 326}));
+    // 285 .. 412 x 222 .. 300 of 580 x 354 scaled to 322 x 197, rounded down.
+    EXPECT_EQ(padButtonRoom(shell::kPadStart, drawn, bounds), (PictureRect{35 + 158, 193 + 123, 228 - 158, 166 - 123}));
+    EXPECT_EQ(padButtonRoom(12, drawn, bounds), PictureRect{});
 }
 
 TEST(KeyCaptureSeam, WhileArmedEveryKeyGoesToTheDialogAndTheCapturedKeyEndsQuietly) {

@@ -78,9 +78,10 @@ void refreshHotkeyRows(HWND dialog, HotkeyDialogState& state) {
         const std::wstring keyPart =
             bindings.key[a] == 0 ? std::wstring(uiText(app, L"未設定", L"Unassigned"))
                                  : virtualKeyName(static_cast<std::uint32_t>(bindings.key[a]));
-        const std::wstring text =
-            keyPart + L" / " + shell::toWide(hotkeyControllerText(bindings.padDevice[a], bindings.padButton[a]));
-        SetDlgItemTextW(dialog, row.buttonId, text.c_str());
+        // The button's room is its own place in the row.
+        const PictureRect place = controlRect(dialog, row.buttonId);
+        showBindingButton(dialog, row.buttonId, shell::toUtf16(keyPart),
+                          hotkeyControllerText(bindings.padDevice[a], bindings.padButton[a]), place, place);
     }
 }
 
@@ -118,6 +119,7 @@ void initHotkeyDialog(HWND dialog, HotkeyDialogState& state) {
     setSaveCancelTexts(dialog, app);
     attachKeyCaptureSeam(dialog, state.seam);
     refreshHotkeyRows(dialog, state);
+    reflowTexts(dialog);
 }
 
 void saveHotkeys(HWND dialog, HotkeyDialogState& state) {

@@ -14,6 +14,7 @@
 #include "shell/windows/WideText.h"
 #include "tools/BindingCapture.h"
 #include "tools/BindingText.h"
+#include "tools/DialogFit.h"
 #include "tools/InputPicture.h"
 #include "tools/windows/Commands.h"
 #include "tools/windows/DialogKeySeam.h"
@@ -70,20 +71,14 @@ std::wstring controllerName(const AppState& app, shell::InputDevice device) {
     return uiText(app, L"尚未從搖桿擷取按鍵", L"No controller input captured yet");
 }
 
-void placeButtons(HWND dialog, InputDialogState& state);
+void placeButtons(HWND dialog, const InputDialogState& state);
 
 void refreshInputDialog(HWND dialog, InputDialogState& state) {
     const AppState& app = *state.app;
-    const shell::PadBindings& bindings = state.capture.bindings;
-    SetDlgItemTextW(dialog, kControllerName, controllerName(app, bindings.device).c_str());
+    SetDlgItemTextW(dialog, kControllerName, controllerName(app, state.capture.bindings.device).c_str());
     SetDlgItemTextW(dialog, kHintText,
                     uiText(app, L"點選一項後，直接按鍵盤按鍵或搖桿按鈕",
                            L"Click an item, then press a keyboard key or controller button"));
-    for (std::size_t i = 0; i < kPadButtonSpots.size(); ++i) {
-        const std::wstring text = virtualKeyName(static_cast<std::uint32_t>(bindings.key[i])) + L" / " +
-                                  shell::toWide(padControllerText(bindings.device, bindings.pad[i]));
-        SetDlgItemTextW(dialog, kPadButtonSpots[i].controlId, text.c_str());
-    }
     placeButtons(dialog, state);
     if (HWND picture = GetDlgItem(dialog, kPictureControl)) InvalidateRect(picture, nullptr, FALSE);
 }
@@ -124,23 +119,8 @@ PictureRect drawnPicture(const RECT& area) {
     return drawn;
 }
 
-// The width a button needs for its text in its own font, with room for its
-// frame.
-int buttonTextWidth(HWND button, int dpi) {
-    wchar_t text[128]{};
-    const int length = GetWindowTextW(button, text, 128);
-    HDC dc = GetDC(button);
-    if (dc == nullptr) return 0;
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    const bool measured = GetTextExtentPoint32W(dc, text, length, &size) != FALSE;
-    SelectObject(dc, previous);
-    ReleaseDC(button, dc);
-    return measured ? size.cx + scaleForDpi(10, dpi) : 0;
-}
-
-// The buttons over the picture, each wide enough for its current text.
-void placeButtons(HWND dialog, InputDialogState& state) {
+// The buttons over the picture, each with its binding's text, in its room.
+void placeButtons(HWND dialog, const InputDialogState& state) {
     HWND pictureControl = GetDlgItem(dialog, kPictureControl);
     if (state.picture == nullptr || pictureControl == nullptr) return;
     RECT client{};
@@ -155,12 +135,29 @@ void placeButtons(HWND dialog, InputDialogState& state) {
         ReleaseDC(dialog, dc);
     }
     const PictureRect bounds{client.left, client.top, client.right - client.left, client.bottom - client.top};
+    const shell::PadBindings& bindings = state.capture.bindings;
     for (std::size_t i = 0; i < kPadButtonSpots.size(); ++i) {
-        if (HWND button = GetDlgItem(dialog, kPadButtonSpots[i].controlId)) {
-            const PictureRect r = widenToFit(padButtonRect(i, drawn, dpi), buttonTextWidth(button, dpi), bounds);
-            SetWindowPos(button, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        }
+        showBindingButton(dialog, kPadButtonSpots[i].controlId,
+                          shell::toUtf16(virtualKeyName(static_cast<std::uint32_t>(bindings.key[i]))),
+                          padControllerText(bindings.device, bindings.pad[i]), padButtonRect(i, drawn, dpi),
+                          padButtonRoom(i, drawn, bounds));
     }
+}
+
+// The "Current controller:" label takes the width its text needs beside the
+// controller's name, and the texts take the lines theirs need, the picture
+// and the buttons below moving down with them.
+void layoutTexts(HWND dialog) {
+    PictureRect label = controlRect(dialog, kControllerLabel);
+    PictureRect name = controlRect(dialog, kControllerName);
+    HWND labelControl = GetDlgItem(dialog, kControllerLabel);
+    HWND nameControl = GetDlgItem(dialog, kControllerName);
+    if (labelControl != nullptr && nameControl != nullptr) {
+        shareRow(label, name, controlTextWidth(labelControl), name.width / 2);
+        SetWindowPos(labelControl, nullptr, label.x, label.y, label.width, label.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(nameControl, nullptr, name.x, name.y, name.width, name.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    reflowTexts(dialog);
 }
 
 void drawPicture(const InputDialogState& state, const DRAWITEMSTRUCT& item) {
@@ -202,6 +199,8 @@ void initInputDialog(HWND dialog, InputDialogState& state) {
     setSaveCancelTexts(dialog, app);
     attachKeyCaptureSeam(dialog, state.seam);
     refreshInputDialog(dialog, state);
+    layoutTexts(dialog);
+    placeButtons(dialog, state);
 }
 
 INT_PTR inputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, void* context) {

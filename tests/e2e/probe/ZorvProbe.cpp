@@ -37,9 +37,13 @@
 //                           status strip and menu overlay, and the system's
 //                           menu bar height
 //   cut-labels CAPTION-PREFIX the labels of that box that its controls cut:
-//                           push buttons, group boxes and text controls
-//                           whose text, in the dialogs' font, needs more
-//                           room than the control has
+//                           push buttons (wrapped when multi-line), group
+//                           boxes and text controls whose text, in the
+//                           dialogs' font, needs more room than the control
+//                           has; every two visible controls that overlap
+//                           (but a control inside its group box or
+//                           text-less picture); every visible control that
+//                           reaches out of the box's client area
 //   controls CAPTION-PREFIX the child controls of the first box whose
 //                           caption starts with the prefix: id, class,
 //                           text, visible, screen rectangle
@@ -627,6 +631,60 @@ void commandControls(const std::string& prefix) {
 constexpr int kButtonTextInset = 6;
 constexpr int kGroupTitleInset = 16;
 
+// A control that other controls sit in by design: a group box, or a text
+// control without text (a frame or a picture).
+bool isContainer(HWND control) {
+    const std::wstring cls = className(control);
+    const LONG style = static_cast<LONG>(GetWindowLongPtrW(control, GWL_STYLE));
+    if (lstrcmpiW(cls.c_str(), L"Button") == 0) return (style & BS_TYPEMASK) == BS_GROUPBOX;
+    return lstrcmpiW(cls.c_str(), L"Static") == 0 && windowText(control).empty();
+}
+
+bool contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Whether a control's text needs more room than the control has; `need`
+// and `have` get the sizes compared.
+bool textIsCut(HWND child, HDC dc, RECT& need, RECT& have) {
+    const std::wstring text = windowText(child);
+    if (text.empty()) return false;
+    const std::wstring cls = className(child);
+    const LONG style = static_cast<LONG>(GetWindowLongPtrW(child, GWL_STYLE));
+    GetClientRect(child, &have);
+    need = RECT{0, 0, have.right, 0};
+    if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
+        const LONG kind = style & BS_TYPEMASK;
+        if ((kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) && (style & BS_MULTILINE) != 0) {
+            // Wrapped at the words, as the button draws it.
+            need.right = have.right - kButtonTextInset;
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, DT_CALCRECT | DT_WORDBREAK);
+            need.right += kButtonTextInset;
+            return need.right > have.right || need.bottom > have.bottom;
+        }
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        need.right = size.cx + (kind == BS_GROUPBOX ? kGroupTitleInset : kButtonTextInset);
+        need.bottom = size.cy;
+        if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_GROUPBOX) {
+            return need.right > have.right || (kind != BS_GROUPBOX && need.bottom > have.bottom);
+        }
+        return false;
+    }
+    if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
+        const LONG kind = style & SS_TYPEMASK;
+        const bool wraps = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+        if ((wraps || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE) && (style & SS_ELLIPSISMASK) == 0) {
+            UINT format = DT_CALCRECT | DT_EXPANDTABS | ((style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0U);
+            format |= wraps ? DT_WORDBREAK : DT_SINGLELINE;
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format);
+            return need.right > have.right || need.bottom > have.bottom;
+        }
+    }
+    return false;
+}
+
 void commandCutLabels(const std::string& prefix) {
     HWND box = boxWithCaption(prefix);
     if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
@@ -637,49 +695,51 @@ void commandCutLabels(const std::string& prefix) {
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
     HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
-    std::ostringstream out;
-    out << "{\"ok\":true,\"caption\":" << json(captionOf(box)) << ",\"cut\":[";
-    bool first = true;
+    std::vector<HWND> shown;
     for (HWND child : children(box)) {
-        if (GetParent(child) != box || !IsWindowVisible(child)) continue;
-        const std::wstring text = windowText(child);
-        if (text.empty()) continue;
-        const std::wstring cls = className(child);
-        const LONG style = static_cast<LONG>(GetWindowLongPtrW(child, GWL_STYLE));
-        RECT have{};
-        GetClientRect(child, &have);
-        RECT need{0, 0, have.right, 0};
-        bool cut = false;
-        if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
-            const LONG kind = style & BS_TYPEMASK;
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            need.right = size.cx + (kind == BS_GROUPBOX ? kGroupTitleInset : kButtonTextInset);
-            need.bottom = size.cy;
-            if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_GROUPBOX) {
-                cut = need.right > have.right || (kind != BS_GROUPBOX && need.bottom > have.bottom);
-            }
-        } else if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
-            const LONG kind = style & SS_TYPEMASK;
-            const bool wraps = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
-            if ((wraps || kind == SS_LEFTNOWORDWRAP || kind == SS_SIMPLE) && (style & SS_ELLIPSISMASK) == 0) {
-                UINT format = DT_CALCRECT | DT_EXPANDTABS | ((style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0U);
-                format |= wraps ? DT_WORDBREAK : DT_SINGLELINE;
-                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format);
-                cut = need.right > have.right || need.bottom > have.bottom;
-            }
-        }
-        if (!cut) continue;
-        out << (first ? "" : ",") << "{\"id\":" << GetDlgCtrlID(child) << ",\"text\":" << json(text)
-            << ",\"need\":[" << need.right << "," << need.bottom << "],\"have\":[" << have.right << ","
-            << have.bottom << "]}";
-        first = false;
+        if (GetParent(child) == box && IsWindowVisible(child)) shown.push_back(child);
     }
-    out << "]}";
+    std::ostringstream cut;
+    for (HWND child : shown) {
+        RECT need{};
+        RECT have{};
+        if (!textIsCut(child, dc, need, have)) continue;
+        cut << (cut.tellp() > 0 ? "," : "") << "{\"id\":" << GetDlgCtrlID(child)
+            << ",\"text\":" << json(windowText(child)) << ",\"need\":[" << need.right << "," << need.bottom
+            << "],\"have\":[" << have.right << "," << have.bottom << "]}";
+    }
+    // Every two controls that cover each other (but a control inside its
+    // group box or picture), and every control that reaches out of the
+    // dialog's client area.
+    std::ostringstream overlaps;
+    std::ostringstream outside;
+    RECT client{};
+    GetClientRect(box, &client);
+    MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        RECT a{};
+        GetWindowRect(shown[i], &a);
+        if (!contains(client, a)) {
+            outside << (outside.tellp() > 0 ? "," : "") << "{\"id\":" << GetDlgCtrlID(shown[i])
+                    << ",\"text\":" << json(windowText(shown[i])) << ",\"rect\":" << rectJson(a) << "}";
+        }
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            RECT b{};
+            GetWindowRect(shown[j], &b);
+            RECT common{};
+            if (IntersectRect(&common, &a, &b) == FALSE) continue;
+            if ((isContainer(shown[i]) && contains(a, b)) || (isContainer(shown[j]) && contains(b, a))) continue;
+            overlaps << (overlaps.tellp() > 0 ? "," : "") << "{\"ids\":[" << GetDlgCtrlID(shown[i]) << ","
+                     << GetDlgCtrlID(shown[j]) << "],\"texts\":[" << json(windowText(shown[i])) << ","
+                     << json(windowText(shown[j])) << "],\"size\":[" << common.right - common.left << ","
+                     << common.bottom - common.top << "]}";
+        }
+    }
     SelectObject(dc, old);
     ReleaseDC(box, dc);
     if (font != nullptr) DeleteObject(font);
-    reply(out.str());
+    reply("{\"ok\":true,\"caption\":" + json(captionOf(box)) + ",\"cut\":[" + cut.str() + "],\"overlaps\":[" +
+          overlaps.str() + "],\"outside\":[" + outside.str() + "]}");
 }
 
 void commandFocus(const std::string& prefix) {
