@@ -1,8 +1,10 @@
 """What reaches the real screen when Zorv runs as scripts/run starts it for a
 player: X screenshots of the display, not the window's flags. The idle
-picture, the demo cartridge running at two scales and in fullscreen (with
-the fullscreen menu overlay), the status strip and the FPS overlay over the
-running game, and the Traditional Chinese menu bar drawn with glyphs."""
+picture; the demo cartridge running, live, at two scales and in fullscreen
+(with the fullscreen menu overlay); the status strip and the FPS overlay
+over the running game in every look at the screen; the strip's text when
+the first frame's note joins Load ROM's message; and the Traditional
+Chinese menu bar drawn with glyphs."""
 
 import collections
 import glob
@@ -127,13 +129,15 @@ class ScreenTest(ZorvTestCase):
         return run.wait_until(lambda s: not s["statusVisible"], seconds=10, what="the status strip to hide")
 
     def shot_on_screen(self, run, screen, origin, scale, rows_shown):
-        """Takes a screenshot with the real F8 while looking at the screen as
-        often as it can, and answers the frame saved (rows of (r, g, b)) and
-        the looks that showed exactly that frame, scaled by `scale` from
-        `origin`, in its first `rows_shown` rows (below them the strip tells
-        where the screenshot went). The screenshot is the frame the game had
-        just produced, which reaches the screen right after it and stays
-        there for about a frame: a frozen or stale picture never shows it."""
+        """Takes a screenshot with the real F8 while looking at the screen
+        every millisecond or so, and answers the frame saved (rows of (r, g,
+        b)), how many of its first `rows_shown` rows the closest look got
+        wrong (0: a look showed exactly that frame, scaled by `scale` from
+        `origin`; below those rows the strip tells where the screenshot went)
+        and the number of different looks. The screenshot is the frame the
+        game had just produced, which reaches the screen right after it and
+        stays there for about a frame: a frozen or stale picture never
+        shows it."""
         width, height = 320 * scale, rows_shown * scale
         before = set(glob.glob(run.path("snap", "*.png")))
         run.focus("main")
@@ -151,6 +155,7 @@ class ScreenTest(ZorvTestCase):
                     path = new.pop()
                     # The file is written before the frame is painted.
                     end = time.time() + 0.4
+            time.sleep(0.001)
         key.wait()
         if path is None:
             self.fail("the screenshot hotkey wrote no PNG")
@@ -162,7 +167,8 @@ class ScreenTest(ZorvTestCase):
         wanted[3::4] = bytes(width * height)
         wanted = bytes(wanted)
         row = width * 4
-        wrong_rows = min(len({r // scale for r in range(height) if look[r * row:(r + 1) * row] != wanted[r * row:(r + 1) * row]})
+        wrong_rows = min(len({r // scale for r in range(height)
+                              if look[r * row:(r + 1) * row] != wanted[r * row:(r + 1) * row]})
                          for look in looks)
         return png_pixels(path), wrong_rows, len(looks)
 
