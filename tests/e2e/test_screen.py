@@ -305,6 +305,12 @@ class ScreenTest(ZorvTestCase):
         self.assertEqual((sum(c for c, _ in no_strip), sum(no_overlay)), (0, 0),
                          "of %d looks, (without the strip, without the FPS overlay); the strip's faults: %r"
                          % (looks, sorted(set(f for _, f in no_strip))[:5]))
+        # The strip drawn into the game's frame and the strip painting
+        # itself are the same pixels: one picture for each of the ten slot
+        # messages (a look that caught the display halfway through taking a
+        # new frame is seen once).
+        pictures = [raw for raw, count in strips.items() if count > 1]
+        self.assertLessEqual(len(pictures), 10, "the strip shows its messages in more than one way")
         self.assertEqual(run.close(), 0)
 
     def test_load_roms_remark_and_the_first_frame_note_read_as_two_messages_in_the_strip(self):
