@@ -13,7 +13,7 @@ target_include_directories(zorv_app PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY
 target_link_libraries(zorv_app PUBLIC
   zorv_tools zorv_shell zorv_output zorv_state_windows zorv_media_windows zorv::options
   d3d11 dxgi dxguid windowscodecs mfplat mfreadwrite mfuuid winmm bcrypt
-  ole32 oleaut32 uuid comctl32 comdlg32 shell32 shlwapi gdi32 user32 kernel32)
+  ole32 oleaut32 uuid comctl32 comdlg32 shell32 shlwapi dwmapi gdi32 user32 kernel32)
 
 add_subdirectory("${CMAKE_SOURCE_DIR}/resources" "${CMAKE_BINARY_DIR}/resources")
 

@@ -95,6 +95,16 @@ std::u16string flattenStatusText(std::u16string text) {
     return text;
 }
 
+std::u16string joinStatusMessages(std::u16string_view shown, std::u16string_view added) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t'; };
+    while (!shown.empty() && blank(shown.back())) shown.remove_suffix(1);
+    while (!added.empty() && blank(added.front())) added.remove_prefix(1);
+    std::u16string joined(shown);
+    if (!shown.empty() && !added.empty()) joined += u" | ";
+    joined += added;
+    return joined;
+}
+
 std::vector<Rect> sevenSegmentRects(std::u16string_view text, std::int32_t w, std::int32_t h) {
     if (text.size() > 15) text = text.substr(0, 15);
     std::int32_t units = 0;

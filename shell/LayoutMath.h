@@ -38,6 +38,11 @@ Rect gdiDestination(std::int32_t clientWidth, std::int32_t clientHeight, bool fo
 // The status text as the one-line strip shows it: CR and LF become spaces.
 std::u16string flattenStatusText(std::u16string text);
 
+// A message added to one still on show: the strip reads them as two, the one
+// on show first, with " | " between them (line breaks and spaces at the seam
+// dropped). Either alone when the other is empty.
+std::u16string joinStatusMessages(std::u16string_view shown, std::u16string_view added);
+
 // When the status strip hides: 3,000 ms after its latest message, at the
 // first timer tick at or after that moment; never while no message shows.
 inline constexpr std::uint64_t kStatusShowMilliseconds = 3'000;

@@ -4,9 +4,11 @@
 
 #include "media/windows/WindowsMedia.h"
 #include "shell/FrameOutput.h"
+#include "shell/LayoutMath.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
 #include "shell/windows/Layout.h"
+#include "shell/windows/WideText.h"
 #include "output/CaptureFrame.h"
 #include "tools/windows/Commands.h"
 
@@ -113,8 +115,8 @@ bool renderCompletedFrame(AppState& app) {
                                 : uiText(app, L"ROM 執行中｜320×240 原生畫面｜P1/P2 即時輸入",
                                          L"ROM running | native 320x240 video | live P1/P2 input");
         // A message still on show (Load ROM's result, "Game restarted.")
-        // is kept: the first-frame note is added to it.
-        if (app.statusClock.hideTime != 0 && !app.statusText.empty()) text = app.statusText + L"\n" + text;
+        // is kept: the first-frame note is added to it as a second message.
+        if (app.statusClock.hideTime != 0) text = toWide(joinStatusMessages(toUtf16(app.statusText), toUtf16(text)));
         showStatusMessage(app, std::move(text));
     }
     return true;

@@ -1,7 +1,9 @@
 #include "shell/windows/Layout.h"
 
-#include <algorithm>
+#include <dwmapi.h>
 
+#include <algorithm>
+#include <array>
 
 #include "output/PresenterLayout.h"
 #include "shell/LayoutMath.h"
@@ -45,6 +47,80 @@ public:
 private:
     output::VideoPresenter& p_;
 };
+
+// Whether layered child windows reach the screen apart from their parent:
+// with desktop composition each keeps a surface of its own, blended over the
+// parent's picture with its alpha and colour key. Without it (Wine, which
+// answers no) they draw straight into their parent's pixels, opaque.
+bool layeredChildrenComposedApart() {
+    BOOL on = FALSE;
+    return SUCCEEDED(DwmIsCompositionEnabled(&on)) && on != FALSE;
+}
+
+// The GDI path's picture in a device context: black, the frame stretched to
+// its place and, before the first frame, the hint.
+void drawGdiPicture(AppState& app, HDC dc, const RECT& client) {
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const output::CaptureAperture a = app.captureAperture;
+    const Rect d = gdiDestination(client.right - client.left, client.bottom - client.top,
+                                  app.settings.displayFourThree, a);
+    if (app.displayFrame.pixels.size() >= output::kFramePixels) {
+        const int sw = a.right > a.left ? static_cast<int>(a.right - a.left) : 1;
+        const int sh = a.bottom > a.top ? static_cast<int>(a.bottom - a.top) : 1;
+        const std::uint32_t firstRow = a.top < output::kFrameHeight ? a.top : 0;
+        const int rows = std::min(sh, static_cast<int>(output::kFrameHeight - firstRow));
+        // The DIB is exactly the aperture's rows, so the source rectangle
+        // is all of them whichever corner a DIB's origin is taken from.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 320;
+        info.bmiHeader.biHeight = -rows;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchDIBits(dc, d.left, d.top, d.width(), d.height(), static_cast<int>(a.left), 0, sw, rows,
+                      app.displayFrame.pixels.data() + firstRow * output::kFrameWidth, &info, DIB_RGB_COLORS,
+                      SRCCOPY);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0xE8, 0xF0, 0xFF));
+    HGDIOBJ oldFont = SelectObject(dc, app.font != nullptr ? app.font : GetStockObject(DEFAULT_GUI_FONT));
+    if (!app.frameRendered) {
+        RECT text{d.left, d.top + d.height() / 2 - 32, d.right, d.top + d.height() / 2 + 32};
+        const wchar_t* hint = app.session ? uiText(app, L"Zorv\n模擬已安全停止", L"Zorv\nemulation stopped safely")
+                                          : uiText(app, L"Zorv\n請從「檔案」選單載入 BIN 或 ZIP ROM",
+                                                   L"Zorv\nload a BIN or ZIP ROM from the File menu");
+        DrawTextW(dc, hint, -1, &text, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+    }
+    SelectObject(dc, oldFont);
+}
+
+// The visible status strip and FPS overlay drawn into the main window's
+// frame where they stand, lowest first, each by its own painting
+// (WM_PRINTCLIENT): the pixels are those the child draws when it repaints.
+void drawOverlays(AppState& app, HDC frame) {
+    std::array<HWND, 2> lowestLast{};
+    std::size_t count = 0;
+    for (HWND child = GetWindow(app.mainWindow, GW_CHILD); child != nullptr && count < lowestLast.size();
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((child == app.statusStrip || child == app.fpsOverlay) && IsWindowVisible(child)) {
+            lowestLast[count++] = child;
+        }
+    }
+    while (count > 0) {
+        HWND child = lowestLast[--count];
+        RECT place{};
+        if (!GetWindowRect(child, &place)) continue;
+        MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&place), 2);
+        const int saved = SaveDC(frame);
+        if (saved == 0) continue;
+        SetViewportOrgEx(frame, place.left, place.top, nullptr);
+        IntersectClipRect(frame, 0, 0, place.right - place.left, place.bottom - place.top);
+        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(frame), PRF_CLIENT);
+        RestoreDC(frame, saved);
+    }
+}
 
 }  // namespace
 
@@ -208,50 +284,38 @@ void paintMainWindow(AppState& app) {
     if (dc == nullptr) return;
     RECT client{};
     GetClientRect(app.mainWindow, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     const bool presenterInCharge = app.presenterActive && app.presenter.active && app.videoSurface != nullptr;
-    if (!presenterInCharge) {
-        const output::CaptureAperture a = app.captureAperture;
-        const Rect d = gdiDestination(client.right - client.left, client.bottom - client.top,
-                                      app.settings.displayFourThree, a);
-        if (app.displayFrame.pixels.size() >= output::kFramePixels) {
-            const int sw = a.right > a.left ? static_cast<int>(a.right - a.left) : 1;
-            const int sh = a.bottom > a.top ? static_cast<int>(a.bottom - a.top) : 1;
-            const std::uint32_t firstRow = a.top < output::kFrameHeight ? a.top : 0;
-            const int rows = std::min(sh, static_cast<int>(output::kFrameHeight - firstRow));
-            // The DIB is exactly the aperture's rows, so the source rectangle
-            // is all of them whichever corner a DIB's origin is taken from.
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = 320;
-            info.bmiHeader.biHeight = -rows;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            SetStretchBltMode(dc, COLORONCOLOR);
-            StretchDIBits(dc, d.left, d.top, d.width(), d.height(), static_cast<int>(a.left), 0, sw, rows,
-                          app.displayFrame.pixels.data() + firstRow * output::kFrameWidth, &info,
-                          DIB_RGB_COLORS, SRCCOPY);
-        }
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0xE8, 0xF0, 0xFF));
-        HGDIOBJ oldFont = SelectObject(dc, app.font != nullptr ? app.font : GetStockObject(DEFAULT_GUI_FONT));
-        if (!app.frameRendered) {
-            RECT text{d.left, d.top + d.height() / 2 - 32, d.right, d.top + d.height() / 2 + 32};
-            const wchar_t* hint = app.session ? uiText(app, L"Zorv\n模擬已安全停止", L"Zorv\nemulation stopped safely")
-                                              : uiText(app, L"Zorv\n請從「檔案」選單載入 BIN 或 ZIP ROM",
-                                                       L"Zorv\nload a BIN or ZIP ROM from the File menu");
-            DrawTextW(dc, hint, -1, &text, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-        }
-        SelectObject(dc, oldFont);
+    if (presenterInCharge) {
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EndPaint(app.mainWindow, &paint);
+        return;
     }
+    // The picture is composed off screen and copied in one step, so the
+    // screen never receives a half-drawn frame. Where the system composes
+    // the layered strip and overlay over the window, the frame is the
+    // picture alone; elsewhere they are part of the window's pixels and go
+    // into the frame as they draw themselves, so that no frame reaches the
+    // screen without them.
+    const bool overlaysComposedApart = layeredChildrenComposedApart();
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    HDC frame = CreateCompatibleDC(dc);
+    HBITMAP bitmap = frame != nullptr ? app.gdiFrame.fit(dc, width, height) : nullptr;
+    HGDIOBJ oldBitmap = bitmap != nullptr ? SelectObject(frame, bitmap) : nullptr;
+    // Without a frame bitmap everything is drawn straight into the window.
+    HDC target = oldBitmap != nullptr ? frame : dc;
+    drawGdiPicture(app, target, client);
+    if (!overlaysComposedApart) drawOverlays(app, target);
+    if (target == frame) {
+        BitBlt(dc, 0, 0, width, height, frame, 0, 0, SRCCOPY);
+        SelectObject(frame, oldBitmap);
+    }
+    if (frame != nullptr) DeleteDC(frame);
     EndPaint(app.mainWindow, &paint);
-    // The status strip and the FPS overlay are transparent children, so the
-    // paint above does not clip them out and has just drawn the picture
-    // where they are. Where layered children are composited apart from their
-    // parent this redraw costs two small windows; where they share the
-    // parent's pixels (Wine) it puts them back over the new picture.
-    if (!presenterInCharge) {
+    // The strip and the overlay are transparent children, which the paint
+    // above does not clip out; composed apart from the window they keep
+    // their own pixels, and this redraw costs two small windows.
+    if (overlaysComposedApart) {
         for (HWND overlay : {app.statusStrip, app.fpsOverlay}) {
             if (overlay != nullptr && IsWindowVisible(overlay)) {
                 RedrawWindow(overlay, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

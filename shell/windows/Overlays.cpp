@@ -1,6 +1,9 @@
 #include "shell/windows/Overlays.h"
 
+#include <commctrl.h>
+
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "shell/LayoutMath.h"
@@ -12,10 +15,36 @@ namespace qira::shell {
 
 namespace {
 
-void paintFpsOverlay(HWND window) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    if (dc == nullptr) return;
+constexpr UINT_PTR kStatusStripSubclassId = 0x57A1;
+
+// The strip's client area in a device context, as a centred static control
+// draws it with the colours its parent gives (white on black): the brush
+// over the whole area, the text on one line, centred and cut with an
+// ellipsis. Its own paint and the main window's GDI frame both draw it here.
+void drawStatusStrip(HWND strip, HDC dc) {
+    RECT client{};
+    GetClientRect(strip, &client);
+    HWND parent = GetParent(strip);
+    auto brush = parent != nullptr ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                                           reinterpret_cast<WPARAM>(dc),
+                                                                           reinterpret_cast<LPARAM>(strip)))
+                                   : nullptr;
+    FillRect(dc, &client, brush != nullptr ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(strip)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(strip, text.data(), static_cast<int>(text.size()))));
+    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(strip, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+}
+
+// The overlay's client area in a device context: black (the colour key,
+// transparent where the overlay is composed over the picture) and the green
+// segments of its text. Its own paint and the main window's GDI frame
+// (WM_PRINTCLIENT) both draw it here.
+void drawFpsOverlay(HWND window, HDC dc) {
     RECT client{};
     GetClientRect(window, &client);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -29,6 +58,31 @@ void paintFpsOverlay(HWND window) {
         }
         DeleteObject(green);
     }
+}
+
+// A paint of the strip or the FPS overlay: drawn in a memory bitmap and
+// copied in one step, so the screen never receives the black without the
+// text (the window's pixels may reach the display while it paints).
+void paintInOneStep(HWND window, void (*draw)(HWND, HDC)) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (dc == nullptr) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = memory != nullptr && client.right > 0 && client.bottom > 0
+                         ? CreateCompatibleBitmap(dc, client.right, client.bottom)
+                         : nullptr;
+    HGDIOBJ old = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
+    if (old != nullptr) {
+        draw(window, memory);
+        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+    } else {
+        draw(window, dc);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memory != nullptr) DeleteDC(memory);
     EndPaint(window, &paint);
 }
 
@@ -156,12 +210,38 @@ LRESULT containExceptions(HWND window, UINT message, Handler&& handler) {
     return 0;
 }
 
+LRESULT CALLBACK statusStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    return containExceptions(window, message, [&]() -> LRESULT {
+        switch (message) {
+            case WM_PAINT: paintInOneStep(window, drawStatusStrip); return 0;
+            // A static control draws new text at once, straight into the
+            // window; here the text is stored and the strip painted as above.
+            case WM_SETTEXT: {
+                const LRESULT stored = DefWindowProcW(window, message, wParam, lParam);
+                InvalidateRect(window, nullptr, FALSE);
+                return stored;
+            }
+            case WM_PRINTCLIENT: drawStatusStrip(window, reinterpret_cast<HDC>(wParam)); return 0;
+            case WM_ERASEBKGND: return 1;
+            case WM_NCDESTROY:
+                RemoveWindowSubclass(window, statusStripProc, kStatusStripSubclassId);
+                return DefSubclassProc(window, message, wParam, lParam);
+            default: return DefSubclassProc(window, message, wParam, lParam);
+        }
+    });
+}
+
 }  // namespace
+
+void paintStatusStripItself(HWND strip) {
+    SetWindowSubclass(strip, statusStripProc, kStatusStripSubclassId, 0);
+}
 
 LRESULT CALLBACK fpsOverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return containExceptions(window, message, [&]() -> LRESULT {
         switch (message) {
-            case WM_PAINT: paintFpsOverlay(window); return 0;
+            case WM_PAINT: paintInOneStep(window, drawFpsOverlay); return 0;
+            case WM_PRINTCLIENT: drawFpsOverlay(window, reinterpret_cast<HDC>(wParam)); return 0;
             case WM_ERASEBKGND: return 1;
             default: return DefWindowProcW(window, message, wParam, lParam);
         }

@@ -139,6 +139,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     if (app.statusStrip != nullptr) {
         SendMessageW(app.statusStrip, WM_SETFONT, reinterpret_cast<WPARAM>(app.font), TRUE);
         SetLayeredWindowAttributes(app.statusStrip, 0, 218, LWA_ALPHA);
+        paintStatusStripItself(app.statusStrip);
     }
     app.fpsOverlay = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT, L"Zorv.fps.overlay",
                                      L"--.-", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, app.mainWindow, nullptr,

@@ -1,9 +1,12 @@
 """What reaches the real screen when Zorv runs as scripts/run starts it for a
 player: X screenshots of the display, not the window's flags. The idle
-picture, the demo cartridge running at two scales and in fullscreen (with
-the fullscreen menu overlay), the status strip and the FPS overlay over the
-running game, and the Traditional Chinese menu bar drawn with glyphs."""
+picture; the demo cartridge running, live, at two scales and in fullscreen
+(with the fullscreen menu overlay); the status strip and the FPS overlay
+over the running game in every look at the screen; the strip's text when
+the first frame's note joins Load ROM's message; and the Traditional
+Chinese menu bar drawn with glyphs."""
 
+import collections
 import glob
 import os
 import shutil
@@ -11,9 +14,12 @@ import subprocess
 import time
 import unittest
 
-from zorv_e2e import ZorvTestCase, bios_and, xdotool
+from screen_grab import Screen, rgb_from_raw
+from zorv_e2e import (WM_KEYDOWN, WM_KEYUP, ZorvTestCase, bios_and, key_lparam, write_file,
+                      xdotool)
 
 FPS_GREEN = (0x40, 0xFF, 0x40)
+VK_F6 = 0x75
 IDLE_DARK = (0x10, 0x15, 0x28)
 IDLE_LIGHT = (0x14, 0x1B, 0x33)
 IDLE_OUTLINE = (0x21, 0x5A, 0x75)
@@ -75,6 +81,38 @@ def fps_segments(text, width, height):
     return lit
 
 
+# How long the strip and the FPS overlay are looked at over the running game.
+LOOKING_SECONDS = 12
+
+
+def raw_rows(raw, width):
+    """Display bytes (blue, green, red, 0) as rows of (r, g, b)."""
+    data = rgb_from_raw(raw)
+    return [[tuple(data[i:i + 3]) for i in range(r, r + width * 3, 3)] for r in range(0, len(data), width * 3)]
+
+
+def strip_fault(rows):
+    """What is wrong with the strip's rectangle on the screen (None: it shows
+    the strip): black with white text, and nothing of the picture."""
+    pixels = [p for row in rows for p in row]
+    if sum(1 for p in pixels if p == (0, 0, 0)) <= len(pixels) * 7 // 10:
+        return "not black"
+    if sum(1 for p in pixels if min(p) > 200) <= 40:
+        return "no white text"
+    coloured = sum(1 for p in pixels if max(p) - min(p) > 8)
+    if coloured:
+        return "%d pixels of colour" % coloured
+    return None
+
+
+def overlay_fault(rows, rates):
+    """Whether the FPS overlay's rectangle on the screen is wrong: green
+    segments of a frame rate on black."""
+    green = frozenset((x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if p == FPS_GREEN)
+    others = [p for row in rows for p in row if p != FPS_GREEN and p != (0, 0, 0)]
+    return green not in rates or bool(others)
+
+
 class ScreenTest(ZorvTestCase):
     def setUp(self):
         if shutil.which("import") is None or shutil.which("convert") is None:
@@ -90,35 +128,74 @@ class ScreenTest(ZorvTestCase):
     def wait_strip_hidden(self, run):
         return run.wait_until(lambda s: not s["statusVisible"], seconds=10, what="the status strip to hide")
 
-    def snapshots(self, run, count):
-        run.keys("main", "F8")
-        end = time.time() + 10
+    def shot_on_screen(self, run, screen, origin, scale, rows_shown):
+        """Takes a screenshot with the real F8 while looking at the screen
+        every millisecond or so, and answers the frame saved (rows of (r, g,
+        b)), how many of its first `rows_shown` rows the closest look got
+        wrong (0: a look showed exactly that frame, scaled by `scale` from
+        `origin`; below those rows the strip tells where the screenshot went)
+        and the number of different looks. The screenshot is the frame the
+        game had just produced, which reaches the screen right after it and
+        stays there for about a frame: a frozen or stale picture never
+        shows it."""
+        width, height = 320 * scale, rows_shown * scale
+        before = set(glob.glob(run.path("snap", "*.png")))
+        run.focus("main")
+        key = subprocess.Popen(["xdotool", "key", "F8"], env=dict(os.environ, DISPLAY=os.environ["ZORV_TEST_DISPLAY"]),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        looks = collections.deque(maxlen=120)
+        path, end = None, time.time() + 15
         while time.time() < end:
-            shots = sorted(glob.glob(run.path("snap", "*.png")), key=os.path.getmtime)
-            if len(shots) >= count:
-                return shots[-1]
-            time.sleep(0.1)
-        self.fail("the screenshot hotkey wrote no PNG")
+            look = screen.grab_raw(origin[0], origin[1], width, height)
+            if not looks or looks[-1] != look:
+                looks.append(look)
+            if path is None:
+                new = set(glob.glob(run.path("snap", "*.png"))) - before
+                if new:
+                    path = new.pop()
+                    # The file is written before the frame is painted.
+                    end = time.time() + 0.4
+            time.sleep(0.001)
+        key.wait()
+        if path is None:
+            self.fail("the screenshot hotkey wrote no PNG")
+        # The frame as the screen must show it: each pixel a scale x scale
+        # block, in the display's byte order.
+        wanted = bytearray(subprocess.run(
+            ["convert", path, "-crop", "320x%d+0+0" % rows_shown, "+repage", "-sample", "%dx%d!" % (width, height),
+             "-depth", "8", "bgra:-"], check=True, stdout=subprocess.PIPE).stdout)
+        wanted[3::4] = bytes(width * height)
+        wanted = bytes(wanted)
+        row = width * 4
+        wrong_rows = min(len({r // scale for r in range(height)
+                              if look[r * row:(r + 1) * row] != wanted[r * row:(r + 1) * row]})
+                         for look in looks)
+        return png_pixels(path), wrong_rows, len(looks)
 
     def assert_game_on_screen(self, run, origin, scale, rows_shown):
         """The game's picture, scaled by `scale` from `origin` (screen), is on
-        the display, pixel for pixel. The game moves while it is looked at:
-        the rows compared are those that the frames saved by the screenshot
-        hotkey just before and just after the capture agree on, and a few of
-        them may still show a frame in between (a coin passing, or a
-        repeating ground that scrolled by exactly its period), so nine in ten
-        are asked for."""
-        before = png_pixels(self.snapshots(run, 1))
-        shown = screen_pixels(origin[0], origin[1], 320 * scale, rows_shown * scale)
-        after = png_pixels(self.snapshots(run, 2))
-        steady = [y for y in range(rows_shown) if before[y] == after[y]]
-        self.assertGreaterEqual(len(steady), 30, "too few frame rows stayed still to compare")
-        missing = [y for y in steady
-                   if any(shown[y * scale + sy][x] != before[y][x // scale]
-                          for sy in range(scale) for x in range(320 * scale))]
-        self.assertLessEqual(len(missing), len(steady) // 10,
-                             "%d of %d still frame rows are not on the screen at scale %d, first %r"
-                             % (len(missing), len(steady), scale, missing[:5]))
+        the display, pixel for pixel, and live: screenshots taken a moment
+        apart were each on the screen as the game produced them, and they
+        differ where the game moves. A look can miss a frame on a busy
+        machine, so up to five screenshots are taken for two that were seen;
+        a frozen or stale screen shows none of them."""
+        screen = Screen(os.environ["ZORV_TEST_DISPLAY"])
+        self.addCleanup(screen.close)
+        seen, missed = [], []
+        for _ in range(5):
+            frame, wrong_rows, looks = self.shot_on_screen(run, screen, origin, scale, rows_shown)
+            if wrong_rows == 0:
+                seen.append(frame)
+            else:
+                missed.append((wrong_rows, looks))
+            if len(seen) == 2:
+                break
+            time.sleep(0.3)
+        self.assertEqual(len(seen), 2, "at scale %d the screen did not show the frames the screenshots saved; "
+                         "(frame rows of %d wrong in the closest look, looks) for each screenshot missed: %r"
+                         % (scale, rows_shown, missed))
+        moved = [y for y in range(rows_shown) if seen[0][y] != seen[1][y]]
+        self.assertGreaterEqual(len(moved), 20, "the game hardly moved between the two screenshots")
 
     def test_the_idle_picture_at_twice_its_size(self):
         run = self.start(setup=bios_and(), as_player=True)
@@ -149,49 +226,106 @@ class ScreenTest(ZorvTestCase):
         run.command(1110)
         state = run.wait_until(lambda s: s["client"][2:] == s["screen"][2:], what="fullscreen")
         self.wait_strip_hidden(run)
-        width, height = state["screen"][2], state["screen"][3]
-        scale = min(width // 320, height // 240)
-        origin = ((width - 320 * scale) // 2, (height - 240 * scale) // 2)
-        self.assertEqual(scale * 240, height - 2 * origin[1], "a 1280x1024 display is 4 times the picture")
-        self.assert_game_on_screen(run, origin, scale, 200)
+        # The test display is 1280x1024: the 4:3 picture fills its width,
+        # four times 320x240, between two black bands of 32 rows.
+        self.assertEqual(state["screen"], [0, 0, 1280, 1024])
+        for top in (0, 992):
+            band = [p for row in screen_pixels(0, top, 1280, 32) for p in row]
+            self.assertEqual(band.count((0, 0, 0)), len(band), "the band at row %d is not black" % top)
+        for y in (32, 991):
+            self.assertTrue(any(p != (0, 0, 0) for p in screen_pixels(0, y, 1280, 1)[0]),
+                            "the picture does not reach row %d" % y)
+        self.assert_game_on_screen(run, (0, 32), 4, 200)
         # The menu overlay, shown when the pointer reaches the top edge,
         # draws the menu's items over the picture.
-        xdotool("mousemove", width // 2, 300)
-        xdotool("mousemove", width // 2, 0)
-        time.sleep(0.5)
-        band = [p for row in screen_pixels(0, 0, 400, 18) for p in row]
-        background = max(set(band), key=band.count)
+        xdotool("mousemove", 640, 300)
+        xdotool("mousemove", 640, 0)
+        end = time.time() + 10
+        while True:
+            band = [p for row in screen_pixels(0, 0, 400, 18) for p in row]
+            background = max(set(band), key=band.count)
+            dark = sum(1 for p in band if max(p) < 90)
+            if (background[0] == background[1] == background[2] > 160 and band.count(background) > len(band) // 2
+                    and dark > 100) or time.time() > end:
+                break
+            time.sleep(0.05)
         self.assertTrue(background[0] == background[1] == background[2] > 160,
                         "the top edge shows %r, not the menu's grey" % (background,))
         self.assertGreater(band.count(background), len(band) // 2)
-        dark = sum(1 for p in band if max(p) < 90)
         self.assertGreater(dark, 100, "no menu texts in the overlay")
         self.assertEqual(run.close(), 0)
 
     def test_the_status_strip_and_the_fps_overlay_over_the_running_game(self):
         run = self.start_demo()
         state = self.wait_strip_hidden(run)
-        run.keys("main", "F12", "F6")
+        run.keys("main", "F12", "F6")  # the FPS overlay; the next save-state slot, which the strip names
         state = run.wait_until(lambda s: s["statusVisible"] and s["fpsVisible"] and s["fps"] != "--.-",
                                what="the strip and a measured frame rate")
         ox, oy = state["clientOrigin"]
+        sl, st, sr, sb = state["statusRect"]
+        fl, ft, fr, fb = state["fpsRect"]
         # The strip: white text on black across the bottom of the picture.
-        left, top, right, bottom = state["statusRect"]
-        strip = screen_pixels(ox + left, oy + top, right - left, bottom - top)
-        pixels = [p for row in strip for p in row]
-        black = sum(1 for p in pixels if p == (0, 0, 0))
-        white = sum(1 for p in pixels if min(p) > 200)
-        self.assertGreater(black, len(pixels) * 7 // 10, "the strip's black is not on the screen")
-        self.assertGreater(white, 40, "the strip's text is not on the screen")
+        strip = screen_pixels(ox + sl, oy + st, sr - sl, sb - st)
+        self.assertEqual(strip_fault(strip), None)
         # The FPS overlay: exactly the segments of its text light up green.
         for _ in range(5):
             text = run.state()["fps"]
-            left, top, right, bottom = state["fpsRect"]
-            overlay = screen_pixels(ox + left, oy + top, right - left, bottom - top)
+            overlay = screen_pixels(ox + fl, oy + ft, fr - fl, fb - ft)
             if run.state()["fps"] == text:
                 break
         green = {(x, y) for y, row in enumerate(overlay) for x, p in enumerate(row) if p == FPS_GREEN}
-        self.assertEqual(green, fps_segments(text, right - left, bottom - top), "the overlay does not show %r" % text)
+        self.assertEqual(green, fps_segments(text, fr - fl, fb - ft), "the overlay does not show %r" % text)
+
+        # No frame reaches the screen without them: the game runs on while
+        # both rectangles are looked at thousands of times, the strip kept on
+        # by a new message (F6) within its 3 seconds.
+        screen = Screen(os.environ["ZORV_TEST_DISPLAY"])
+        self.addCleanup(screen.close)
+        rates = {frozenset(fps_segments("%.1f" % (tenths / 10), fr - fl, fb - ft)) for tenths in range(1000)}
+        strips, overlays = collections.Counter(), collections.Counter()
+        looks = 0
+        end = time.time() + LOOKING_SECONDS
+        message = 0
+        while time.time() < end:
+            if time.time() > message:
+                run.post(WM_KEYDOWN, VK_F6, key_lparam())
+                run.post(WM_KEYUP, VK_F6, key_lparam(previous=True, transition=True))
+                if message == 0:
+                    run.wait_until(lambda s: s["statusVisible"], what="the strip")
+                message = time.time() + 0.5
+            strips[screen.grab_raw(ox + sl, oy + st, sr - sl, sb - st)] += 1
+            overlays[screen.grab_raw(ox + fl, oy + ft, fr - fl, fb - ft)] += 1
+            looks += 1
+            time.sleep(0.001)
+        self.assertGreater(looks, 300, "too few looks at the screen")
+        no_strip = [(count, fault) for raw, count in strips.items()
+                    for fault in [strip_fault(raw_rows(raw, sr - sl))] if fault]
+        no_overlay = [count for raw, count in overlays.items()
+                      if overlay_fault(raw_rows(raw, fr - fl), rates)]
+        self.assertEqual((sum(c for c, _ in no_strip), sum(no_overlay)), (0, 0),
+                         "of %d looks, (without the strip, without the FPS overlay); the strip's faults: %r"
+                         % (looks, sorted(set(f for _, f in no_strip))[:5]))
+        # The strip drawn into the game's frame and the strip painting
+        # itself are the same pixels: one picture for each of the ten slot
+        # messages (a look that caught the display halfway through taking a
+        # new frame is seen once).
+        pictures = [raw for raw, count in strips.items() if count > 1]
+        self.assertLessEqual(len(pictures), 10, "the strip shows its messages in more than one way")
+        self.assertEqual(run.close(), 0)
+
+    def test_load_roms_remark_and_the_first_frame_note_read_as_two_messages_in_the_strip(self):
+        def setup(folder):
+            bios_and("cheat=1\n")(folder)
+            os.makedirs(os.path.join(folder, "save"))
+            write_file(os.path.join(folder, "save"), "demo_cart.cht", "; my cheats\nNOT_A_HEADER\n")
+
+        run = self.start(setup=setup, as_player=True)
+        run.wait_main()
+        run.load_rom(run.path("demo_cart.bin"))
+        status = run.wait_status("ROM running")["status"]
+        self.assertTrue(status.startswith("Verified cold boot: demo_cart.bin | Game ID "), status)
+        self.assertTrue(status.endswith(" | .cht could not be loaded; using an empty cheat list"
+                                        " | ROM running | native 320x240 video | live P1/P2 input"), status)
         self.assertEqual(run.close(), 0)
 
     def test_the_traditional_chinese_menu_bar_is_drawn_with_glyphs(self):

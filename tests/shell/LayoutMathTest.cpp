@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "shell/LayoutMath.h"
 
 namespace qira::shell {
@@ -46,6 +48,27 @@ TEST(LayoutMath, GdiDestinationKeepsTheAspect) {
     EXPECT_EQ(gdiDestination(640, 480, false, {32, 0, 288, 240}), (Rect{64, 0, 576, 480}));
     EXPECT_EQ(gdiDestination(0, 0, true, kFull), (Rect{0, 0, 1, 0}));
     EXPECT_EQ(gdiDestination(640, 480, false, {10, 0, 10, 240}), (Rect{}));
+}
+
+TEST(LayoutMath, AMessageAddedToOneOnShowReadsAsASecondMessage) {
+    const struct {
+        const char16_t* shown;
+        const char16_t* added;
+        const char16_t* line;  // as the strip shows it
+    } cases[] = {
+        {u"Verified cold boot: a.bin | .cht could not be loaded; using an empty cheat list",
+         u"ROM running | native 320x240 video",
+         u"Verified cold boot: a.bin | .cht could not be loaded; using an empty cheat list | ROM running | native "
+         u"320x240 video"},
+        {u"Game restarted.\r\n", u"ROM running", u"Game restarted. | ROM running"},
+        // Line breaks inside a message still read as spaces.
+        {u"Recording saved:\nZ:\\a.avi", u"ROM running", u"Recording saved: Z:\\a.avi | ROM running"},
+        {u"", u"ROM running", u"ROM running"},
+        {u"Game restarted.", u"", u"Game restarted."},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(flattenStatusText(joinStatusMessages(cases[i].shown, cases[i].added)), cases[i].line) << "case " << i;
+    }
 }
 
 TEST(LayoutMath, StatusTextIsShownOnOneLineFor3Seconds) {
