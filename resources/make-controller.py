@@ -4,11 +4,18 @@
 The picture is Zorv's own drawing of the console's controller, 580 x 354
 pixels, 24 bits per pixel: a dark two-grip body, the d-pad on the left,
 Select and Start in the middle, the four face buttons (Y above, X left,
-B right, A below) on the right and the two shoulder buttons on top. The
-buttons are drawn on the centres of the dialog's own table of points
-(kPadButtonSpots in tools/InputPicture.h), where the dialog places its
-binding buttons, so the two cannot drift apart. Shapes are painted at
-twice the size and averaged down (2x2 supersampling).
+B right, A below) on the right and the two shoulder buttons on top.
+Shapes are painted at twice the size and averaged down (2x2 supersampling).
+
+Where things go is read from tools/InputPicture.h, the table the input
+settings dialog places its binding buttons by: each button is drawn on its
+centre in kPadButtonSpots, the d-pad's cross on the middle of its four arm
+points, and the captions L, R, SELECT and START at their offsets in
+kPictureCaptions (a native test keeps those clear of every binding button
+at its unwidened size). What can still drift: the sizes of the shapes are
+this script's own (a d-pad arm point moved far from the others leaves the
+cross behind), and a binding button that the dialog widens at run time to
+hold a long key name may still reach over a caption.
 
 usage: make-controller.py OUTPUT.bmp POINTS.h
 """
@@ -21,25 +28,52 @@ WIDTH, HEIGHT = 580, 354
 SCALE = 2
 
 # The picture's buttons in the order of the dialog's table (the pad's
-# binding order: up, down, left, right, start, select, a, b, c, x, y, z).
+# binding order: up, down, left, right, start, select, a, b, c, x, y, z),
+# and the names of that order in the header.
 BUTTON_ORDER = ("up", "down", "left", "right", "start", "select", "A", "B", "X", "Y", "L", "R")
+PAD_NAMES = ("kPadUp", "kPadDown", "kPadLeft", "kPadRight", "kPadStart", "kPadSelect",
+             "kPadA", "kPadB", "kPadC", "kPadX", "kPadY", "kPadZ")
 
 
-def read_points(header):
-    """The centres of the picture's buttons from the dialog's table of points."""
+def table_of(source, name, header):
+    table = re.search(name + r"\{\{(.*?)\}\};", source, re.S)
+    if table is None:
+        sys.exit(f"make-controller.py: no {name} table in {header}")
+    return table.group(1)
+
+
+def read_layout(header):
+    """The centres of the picture's buttons and its captions (by the name of
+    the button each belongs to: (word, x offset, y offset, dot size)) from
+    the dialog's tables."""
     with open(header, encoding="utf-8") as f:
         source = f.read()
-    table = re.search(r"kPadButtonSpots\{\{(.*?)\}\};", source, re.S)
-    if table is None:
-        sys.exit(f"make-controller.py: no kPadButtonSpots table in {header}")
-    points = [(int(x), int(y)) for x, y in re.findall(r"\{\s*\d+\s*,\s*\{\s*(\d+)\s*,\s*(\d+)\s*\}\s*\}", table.group(1))]
+    spots = table_of(source, "kPadButtonSpots", header)
+    points = [(int(x), int(y)) for x, y in re.findall(r"\{\s*\d+\s*,\s*\{\s*(\d+)\s*,\s*(\d+)\s*\}\s*\}", spots)]
     if len(points) != len(BUTTON_ORDER):
         sys.exit(f"make-controller.py: {len(points)} points in {header}, expected {len(BUTTON_ORDER)}")
-    return dict(zip(BUTTON_ORDER, points))
+    captions = {}
+    entries = re.findall(r'\{\s*shell::(\w+)\s*,\s*"([A-Z]+)"\s*,\s*\{\s*(-?\d+)\s*,\s*(-?\d+)\s*\}\s*,\s*(\d+)\s*\}',
+                         table_of(source, "kPictureCaptions", header))
+    for pad, word, dx, dy, dot in entries:
+        if pad not in PAD_NAMES or any(letter not in GLYPHS for letter in word):
+            sys.exit(f"make-controller.py: caption {word} of {pad} in {header} cannot be drawn")
+        captions[BUTTON_ORDER[PAD_NAMES.index(pad)]] = (word, int(dx), int(dy), int(dot))
+    if set(captions) != {"L", "R", "select", "start"}:
+        sys.exit(f"make-controller.py: {header} must give the captions of L, R, select and start")
+    return dict(zip(BUTTON_ORDER, points)), captions
 
 
-# The centres of the picture's buttons; read by main().
+# The centres of the picture's buttons and the captions; read by main().
 BUTTONS = {}
+CAPTIONS = {}
+
+
+def caption(canvas, name, colour):
+    """The caption of button `name`, at its offset from the button's centre."""
+    word, dx, dy, dot = CAPTIONS[name]
+    x, y = BUTTONS[name]
+    text(canvas, word, x + dx, y + dy, dot, colour)
 
 BACKGROUND = (250, 250, 250)
 BODY_TOP = (84, 88, 100)
@@ -182,12 +216,12 @@ def draw():
 
     # Shoulder letters, on the part of the shoulder above the body, outside
     # the binding button that the dialog puts on the shoulder's centre.
-    for name, side in (("L", -1), ("R", 1)):
-        sx, sy = BUTTONS[name]
-        text(c, name, sx + side * 60, sy - 15, 2, BODY_EDGE)
+    for name in ("L", "R"):
+        caption(c, name, BODY_EDGE)
 
     # D-pad: a round hollow and a cross whose arm centres are the points.
-    cx, cy = 136, 196
+    cx = (BUTTONS["left"][0] + BUTTONS["right"][0]) / 2
+    cy = (BUTTONS["up"][1] + BUTTONS["down"][1]) / 2
     box, hollow = circle(cx, cy, 86)
     c.fill(box, hollow, DPAD_HOLLOW)
     arm = 25
@@ -204,11 +238,11 @@ def draw():
 
     # Select and Start: slanted-looking pills with their names below, clear
     # of the binding buttons on the pills.
-    for name, word in (("select", "SELECT"), ("start", "START")):
+    for name in ("select", "start"):
         px, py = BUTTONS[name]
         box, pill = rounded(px - 28, py - 9, px + 28, py + 9, 9)
         c.fill(box, pill, PILL)
-        text(c, word, px, py + 30, 2, LABEL)
+        caption(c, name, LABEL)
 
     # Face buttons with a lighter top.
     for name, colour in FACE.items():
@@ -255,7 +289,9 @@ def bmp(rows):
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: make-controller.py OUTPUT.bmp POINTS.h")
-    BUTTONS.update(read_points(sys.argv[2]))
+    points, captions = read_layout(sys.argv[2])
+    BUTTONS.update(points)
+    CAPTIONS.update(captions)
     with open(sys.argv[1], "wb") as f:
         f.write(bmp(draw()))
 

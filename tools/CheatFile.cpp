@@ -9,7 +9,6 @@ namespace qira::tools {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kRecordFields = 5;
 
 CheatFileLoadResult loadFailure(std::wstring message) {
@@ -65,10 +64,9 @@ CheatFileLoadResult parseCheatText(const std::uint8_t* bytes, std::size_t size) 
     if (size > kMaxCheatFileBytes) {
         return loadFailure(L"The cheat file exceeds its safe limits.");
     }
+    // A UTF-8 byte-order mark is no comment and no header: such a file is
+    // refused like any other unknown first line.
     std::string_view text(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size);
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
     std::vector<CheatEntry> entries;
     bool headerSeen = false;
     while (!text.empty()) {

@@ -47,8 +47,7 @@ struct CheatFileWriteResult {
     std::wstring message;  // English
 };
 
-// The file's bytes (a UTF-8 byte-order mark at the start is skipped). On
-// failure no entries are kept.
+// The file's bytes. On failure no entries are kept.
 CheatFileLoadResult parseCheatText(const std::uint8_t* bytes, std::size_t size);
 // The whole file's text for these entries, or the failure message.
 struct CheatText {

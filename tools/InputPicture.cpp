@@ -1,6 +1,7 @@
 #include "tools/InputPicture.h"
 
 #include <algorithm>
+#include <string>
 
 namespace qira::tools {
 
@@ -37,6 +38,17 @@ PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi)
     const PicturePoint point = kPadButtonSpots[button].point;
     const int centreX = drawn.x + static_cast<int>(point.x * dw / kPictureWidth);
     const int centreY = drawn.y + static_cast<int>(point.y * dh / kPictureHeight);
+    return {centreX - width / 2, centreY - height / 2, width, height};
+}
+
+PictureRect captionBox(const PictureCaption& caption) {
+    if (caption.button >= kPadButtonSpots.size()) return {};
+    const PicturePoint point = kPadButtonSpots[caption.button].point;
+    const int letters = static_cast<int>(std::char_traits<char>::length(caption.text));
+    const int width = letters > 0 ? (6 * letters - 1) * caption.dot : 0;
+    const int height = 7 * caption.dot;
+    const int centreX = point.x + caption.offset.x;
+    const int centreY = point.y + caption.offset.y;
     return {centreX - width / 2, centreY - height / 2, width, height};
 }
 

@@ -41,6 +41,25 @@ inline constexpr std::array<PadButtonSpot, shell::kPadButtonCount> kPadButtonSpo
     {1129, {442, 78}},   // z: right shoulder
 }};
 
+// The words the picture prints beside four of its buttons, clear of every
+// binding button: the pad button a word belongs to, the word (capitals of
+// the picture's 5 x 7 dot letters, one dot between letters), the word's
+// centre as an offset from that pad button's point, and the size of a dot
+// in picture pixels. resources/make-controller.py prints them from here.
+struct PictureCaption {
+    std::size_t button = 0;
+    const char* text = "";
+    PicturePoint offset;
+    int dot = 1;
+};
+
+inline constexpr std::array<PictureCaption, 4> kPictureCaptions{{
+    {shell::kPadY, "L", {-60, -15}, 2},      // left shoulder, above the body
+    {shell::kPadZ, "R", {60, -15}, 2},       // right shoulder
+    {shell::kPadSelect, "SELECT", {0, 30}, 2},  // below the pill
+    {shell::kPadStart, "START", {0, 30}, 2},
+}};
+
 struct PictureRect {
     int x = 0;
     int y = 0;
@@ -91,6 +110,9 @@ inline constexpr std::array<PictureSpan, shell::kPadButtonCount> kPadButtonRooms
 // The room of a pad button over the drawn picture, in the coordinates of
 // `drawn`; `bounds` is the picture's control.
 PictureRect padButtonRoom(std::size_t button, const PictureRect& drawn, const PictureRect& bounds);
+
+// What a caption's letters cover on the picture at its own size.
+PictureRect captionBox(const PictureCaption& caption);
 
 // value * dpi / 96, rounded to nearest (Windows' MulDiv).
 int scaleForDpi(int value, int dpi);

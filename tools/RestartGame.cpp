@@ -1,8 +1,34 @@
 #include "tools/RestartGame.h"
 
+#include "output/CaptureFrame.h"
+
 namespace qira::tools {
 
-void restartGame(session::MachineSession* session, RestartHost& host) {
+namespace {
+
+// After the cold reset: nothing held, nothing smoothed, no search, every
+// cheat unlocked, the whole picture visible and the idle picture shown until
+// the first frame; the pads and the menu brought up to date.
+void startFrontEndAgain(session::MachineSession& session, const RestartFrontEnd& frontEnd, RestartHost& host) {
+    frontEnd.keyStates.fill(0);
+    shell::resetOutputDescriptor(frontEnd.outputDescriptor);
+    frontEnd.cheatSearch.clear();
+    for (CheatEntry& entry : frontEnd.cheats) entry.locked = 0;
+    frontEnd.latchedFrameWord = 0;
+    frontEnd.captureAperture = {0, 0, output::kFrameWidth, output::kFrameHeight};
+    frontEnd.running = true;
+    frontEnd.frameRendered = false;
+    output::drawIdleFrame(frontEnd.displayFrame);
+    session.controllers = host.readPadWords();
+    // Every cheat is unlocked, so this writes nothing: a restart starts the
+    // game as the cartridge does.
+    applyLockedCheats(frontEnd.cheats, frontEnd.cheatSetting, workRamOf(&session));
+    host.refreshMenu();
+}
+
+}  // namespace
+
+void restartGame(session::MachineSession* session, const RestartFrontEnd& frontEnd, RestartHost& host) {
     if (session == nullptr) return;
     std::wstring error;
     if (!host.saveCartridgeNow(error)) {
@@ -11,19 +37,18 @@ void restartGame(session::MachineSession* session, RestartHost& host) {
                         error);
         return;
     }
-    const std::wstring recordingNote = host.endRecording();
-    host.leaveFullSpeed();
+    host.stopRecordingWarningWhenUnsaved();
+    host.returnToNormalSpeed();
 
     session::StepResult reset;
     session::coldReset68000(reset, *session);
     if (reset.sessionFault != 0) {
-        host.stopRunning();
-        host.showStatus(host.text(L"遊戲無法安全重新啟動。", L"The game could not be restarted safely.") +
-                        recordingNote);
+        frontEnd.running = false;
+        host.showStatus(host.text(L"遊戲無法安全重新啟動。", L"The game could not be restarted safely."));
         return;
     }
-    host.resetFrontEnd();
-    host.showStatus(host.text(L"遊戲已重新啟動。", L"Game restarted.") + recordingNote);
+    startFrontEndAgain(*session, frontEnd, host);
+    host.showStatus(host.text(L"遊戲已重新啟動。", L"Game restarted."));
     host.runFirstFrame();
 }
 

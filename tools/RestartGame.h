@@ -3,11 +3,31 @@
 // the recording ended, full speed left with the sound reopened, and the
 // console cold-reset; the front end starts again from an idle picture.
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/MachineSession.h"
+#include "output/DisplayFrame.h"
+#include "shell/VideoSnapshot.h"
+#include "tools/CheatEngine.h"
 
 namespace qira::tools {
+
+// The application's front end that a restart starts again.
+struct RestartFrontEnd {
+    std::array<std::uint8_t, 256>& keyStates;
+    shell::OutputDescriptor& outputDescriptor;
+    CheatSearch& cheatSearch;
+    std::vector<CheatEntry>& cheats;
+    bool cheatSetting;
+    std::uint32_t& latchedFrameWord;
+    output::CaptureAperture& captureAperture;
+    bool& running;
+    bool& frameRendered;
+    output::DisplayFrame& displayFrame;
+};
 
 // What the restart needs from the application.
 class RestartHost {
@@ -17,22 +37,22 @@ public:
     virtual void showStatus(std::wstring text) = 0;
     // Writes the cartridge save at once; false with the reason when it could not.
     virtual bool saveCartridgeNow(std::wstring& error) = 0;
-    // Ends a recording in progress; what the restart's message adds about it
-    // (empty for nothing).
-    virtual std::wstring endRecording() = 0;
-    virtual void leaveFullSpeed() = 0;
-    // The console could not be reset: the game stays stopped.
-    virtual void stopRunning() = 0;
-    // Keys, output descriptor, memory search, cheat locks, the latched frame
-    // word and the aperture cleared; running with the idle picture and no
-    // frame rendered yet; pad words and locked cheats put in; the menu
-    // brought up to date.
-    virtual void resetFrontEnd() = 0;
+    // Stops a recording in progress without a message and takes the
+    // recording mark out of the window title; a recording that could not be
+    // finished is reported in a "Recording not saved" box.
+    virtual void stopRecordingWarningWhenUnsaved() = 0;
+    // Full speed off and the sound closed and opened again, also when full
+    // speed was muted.
+    virtual void returnToNormalSpeed() = 0;
+    // Both players' pad words from their bindings and what is held now.
+    virtual std::array<std::uint16_t, 2> readPadWords() = 0;
+    virtual void refreshMenu() = 0;
     // The first frame run, rendered and presented; the frame clock anchored.
     virtual void runFirstFrame() = 0;
 };
 
-// Nothing happens without a session.
-void restartGame(session::MachineSession* session, RestartHost& host);
+// Nothing happens without a session. A console that cannot be reset leaves
+// the game stopped (`running` false).
+void restartGame(session::MachineSession* session, const RestartFrontEnd& frontEnd, RestartHost& host);
 
 }  // namespace qira::tools

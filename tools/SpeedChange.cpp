@@ -46,7 +46,7 @@ void switchFullSpeed(const SpeedState& state, SpeedChangeHost& host) {
     }
 }
 
-void leaveFullSpeed(const SpeedState& state, SpeedChangeHost& host) {
+void reopenSoundAtNormalSpeed(const SpeedState& state, SpeedChangeHost& host) {
     state.fullSpeed = false;
     state.clock.nextFullSpeedPresent = 0;
     rearmAfterSpeedChange(state, host);

@@ -43,8 +43,8 @@ void rearmAfterSpeedChange(const SpeedState& state, SpeedChangeHost& host);
 // entering it leaves the clock to run free.
 void switchFullSpeed(const SpeedState& state, SpeedChangeHost& host);
 
-// Back to normal speed with the sound reopened, whether or not full speed
-// was muted (a restart).
-void leaveFullSpeed(const SpeedState& state, SpeedChangeHost& host);
+// Back to normal speed with the output closed and opened again, whether or
+// not full speed was muted (a restart). The frame clock is left alone.
+void reopenSoundAtNormalSpeed(const SpeedState& state, SpeedChangeHost& host);
 
 }  // namespace qira::tools

@@ -86,12 +86,8 @@ void resynchronize(const StateCommandTarget& target, StateCommandHost& host, con
         cartridgeInOrder = true;
     }
     host.scheduleCartridgeSaveCheck();
-    bool recordingStopped = false;
-    output::RecordingResult recording{true, {}, {}};
-    if (host.recordingActive()) {
-        recording = host.stopRecording();
-        recordingStopped = true;
-    }
+    // A recording ends with the run it showed; only a failed finish is told.
+    const bool recordingLost = host.recordingActive() && !host.stopRecording().ok;
     host.rearmAudioAfterLoad();
     host.resumeFrontEnd();
     host.pushPadWords();
@@ -106,12 +102,8 @@ void resynchronize(const StateCommandTarget& target, StateCommandHost& host, con
         text += host.text(L"；卡帶存檔稍後需再次確認", L"; cartridge persistence needs another check");
         alwaysShown = true;
     }
-    if (recordingStopped && !recording.ok) {
+    if (recordingLost) {
         text += host.text(L"；先前錄影未能安全完成", L"; the previous recording could not be completed safely");
-        alwaysShown = true;
-    } else if (recordingStopped) {
-        // The recording ended because of the load: say where it went.
-        text += host.text(L"；錄影已儲存：", L"; recording saved: ") + recording.path;
         alwaysShown = true;
     }
     if (alwaysShown) {

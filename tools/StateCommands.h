@@ -35,8 +35,9 @@ public:
     virtual state::PathKind probePath(const std::wstring& path) = 0;
     // Reads the file and checks its header against the running game.
     virtual state::RuntimeStateBytes readRuntimeStateFile(const std::wstring& path) = 0;
-    // Puts the checked snapshot into the machine transactionally (a code of
-    // restoreSnapshot); the tests make it fail or change what it leaves.
+    // Puts the checked snapshot into the machine transactionally and answers
+    // with a code of restoreSnapshot; restoreSnapshot itself unless a host
+    // restores in a way of its own.
     virtual std::uint8_t restore(session::MachineSession& session, const state::MachineSnapshot& snapshot);
 
     // The front end after a restore, called in this order.

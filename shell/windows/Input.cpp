@@ -88,11 +88,13 @@ std::uint16_t readPadWord(AppState& app, const PadBindings& bindings) {
     return padWordIn(app, look.snapshot(), bindings);
 }
 
-void pushPadWords(AppState& app) {
-    if (!app.session) return;
+std::array<std::uint16_t, 2> readPadWords(AppState& app) {
     ControllerLook look(app);
-    app.session->controllers[0] = padWordIn(app, look.snapshot(), app.settings.p1);
-    app.session->controllers[1] = padWordIn(app, look.snapshot(), app.settings.p2);
+    return {padWordIn(app, look.snapshot(), app.settings.p1), padWordIn(app, look.snapshot(), app.settings.p2)};
+}
+
+void pushPadWords(AppState& app) {
+    if (app.session) app.session->controllers = readPadWords(app);
 }
 
 void runHotkey(AppState& app, std::int32_t action) {

@@ -7,6 +7,7 @@
 // hotkey worked out during it (nested calls, such as a state load run by a
 // hotkey, reuse it too). Calls outside any look take a look of their own.
 
+#include <array>
 #include <cstdint>
 
 #include "shell/ControllerInput.h"
@@ -45,6 +46,9 @@ private:
 };
 
 std::uint16_t readPadWord(AppState& app, const PadBindings& bindings);
+// Both players' pad words, from one look at the controllers.
+std::array<std::uint16_t, 2> readPadWords(AppState& app);
+// Both pad words into the session, when there is one.
 void pushPadWords(AppState& app);
 // Runs a hotkey action, from a key or a controller.
 void runHotkey(AppState& app, std::int32_t action);

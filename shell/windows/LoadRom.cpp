@@ -101,18 +101,9 @@ void showBox(AppState& app, const std::wstring& text, const std::wstring& captio
 
 // Steps 18-28: the prepared game replaces the running one.
 void commitGame(AppState& app, LoadRomHost& host, PreparedGame& game, tools::CheatFileLoadResult cheatFile) {
-    // The recording ends with the game it showed: the title loses its mark
-    // at once and the status line says where the file went.
-    std::wstring recordingNote;
-    if (tools::recordingOpen(app)) {
-        const output::RecordingResult stopped = tools::stopRecordingForGameChange(app);
-        if (!stopped.ok) {
-            showBox(app, stopped.message, uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"),
-                    MB_ICONWARNING);
-        } else {
-            recordingNote = L"\n" + tools::recordingSavedText(app, stopped.path);
-        }
-    }
+    // The recording ends with the game it showed and the title loses its
+    // mark at once; only a recording that could not be finished is told.
+    tools::stopRecordingWarningWhenUnsaved(app);
     app.fullSpeed = false;
     app.clock.nextFullSpeedPresent = 0;
     tools::rearmAudioAfterSpeedChange(app);
@@ -138,9 +129,7 @@ void commitGame(AppState& app, LoadRomHost& host, PreparedGame& game, tools::Che
     refreshMenuState(app);
 
     app.settings.lastRomDirectory = toUtf16(game.romFolder);
-    std::wstring line = finalStatusLine(host, game, writeConfiguration(app).ok);
-    line += recordingNote;
-    showStatusMessage(app, std::move(line));
+    showStatusMessage(app, finalStatusLine(host, game, writeConfiguration(app).ok));
 
     if (runEmulatedFrame(app)) renderCompletedFrame(app);
     if (!presentCurrentFrame(app, true) && app.mainWindow != nullptr) InvalidateRect(app.mainWindow, nullptr, FALSE);

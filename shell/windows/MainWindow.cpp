@@ -332,25 +332,9 @@ LRESULT handleMainWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-}  // namespace
-
-LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return handleMainWindowMessage(window, message, wParam, lParam);
-    } catch (...) {
-        endAfterEscapedException(window, message, std::current_exception());
-    }
-    return 0;
-}
-
-void endAfterEscapedException(HWND window, UINT message, const std::exception_ptr& escaped) noexcept {
-    try {
-        shutdownAfterFatalError(window, message, asWide(windowFatalText(classifyEscapedError(escaped))));
-    } catch (...) {
-        PostQuitMessage(1);
-    }
-}
-
+// The orderly end after an exception escaped a message: the game stopped,
+// the recording, presenter and sound released, the cartridge save written,
+// and `text` shown before the window goes.
 void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
     AppState* app = appFromWindow(window);
     if (app != nullptr) {
@@ -391,6 +375,25 @@ void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text) {
     if (app != nullptr) --app->modalDepth;
     if (IsWindow(window)) DestroyWindow(window);
     PostQuitMessage(1);
+}
+
+}  // namespace
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return handleMainWindowMessage(window, message, wParam, lParam);
+    } catch (...) {
+        endAfterEscapedException(window, message, std::current_exception());
+    }
+    return 0;
+}
+
+void endAfterEscapedException(HWND window, UINT message, const std::exception_ptr& escaped) noexcept {
+    try {
+        shutdownAfterFatalError(window, message, asWide(windowFatalText(classifyEscapedError(escaped))));
+    } catch (...) {
+        PostQuitMessage(1);
+    }
 }
 
 }  // namespace qira::shell

@@ -13,7 +13,6 @@ inline constexpr UINT kFrameTimerPeriodMs = 10;
 inline constexpr UINT kToggleFullscreenMessage = WM_APP + 1;
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void shutdownAfterFatalError(HWND window, UINT message, const wchar_t* text);
 // The fatal path after an exception escaped the handling of a message, with
 // the text for the exception's kind; nothing escapes it.
 void endAfterEscapedException(HWND window, UINT message, const std::exception_ptr& escaped) noexcept;

@@ -361,7 +361,7 @@ def from_windows_path(path):
 
 class RecordingStopsTest(CommandsTestCase):
     """Whatever ends a recording, the title loses "[REC]" at once and the
-    status says where the file went."""
+    file is finished; only the stop hotkey says where it went."""
 
     def start_recording(self, run):
         self.key(run, VK_F9)
@@ -371,12 +371,12 @@ class RecordingStopsTest(CommandsTestCase):
         run.wait_until(lambda s: s["title"] == "Zorv 0.0.8b  [REC]", what="the recording mark")
         time.sleep(1.0)
 
-    def saved_recording(self, status, marker):
-        self.assertIn(marker, status)
-        path = from_windows_path(status.split(marker, 1)[1].split(" ")[0].rstrip(";"))
-        self.assertTrue(path.endswith(".avi"), status)
-        self.assertTrue(os.path.isfile(path), path)
-        return path
+    def finished(self, run, count):
+        """The title without the mark and `count` finished AVI files."""
+        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
+        names = sorted(n for n in os.listdir(run.path("record")) if n.endswith(".avi"))
+        self.assertEqual(len(names), count, names)
+        self.assertTrue(all(os.path.getsize(run.path("record", n)) > 0 for n in names), names)
 
     def test_a_load_a_restart_the_stop_hotkey_and_load_rom_each_end_the_recording(self):
         run = self.start_demo("recording_format=avi\n")
@@ -384,14 +384,15 @@ class RecordingStopsTest(CommandsTestCase):
 
         self.start_recording(run)
         status = self.status_after(run, VK_F7, "Save state restored completely: ")
-        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
-        self.saved_recording(status, "; recording saved: ")
+        self.assertEqual(status, "Save state restored completely: " + to_windows_path(self.slot_path(run, 0)))
+        self.finished(run, 1)
 
         self.start_recording(run)
         run.post(WM_COMMAND, 1003, 0)
-        state = run.wait_until(lambda s: s.get("status", "").startswith("Game restarted."), what="the restart")
-        self.assertEqual(state["title"], "Zorv 0.0.8b")
-        self.saved_recording(state["status"], "Recording saved: ")
+        status = run.wait_until(lambda s: s.get("status", "").startswith("Game restarted."),
+                                what="the restart")["status"]
+        self.assertNotIn("Recording", status)
+        self.finished(run, 2)
 
         # The stop key through the real keyboard: Windows delivers F10 as a
         # system key, which must still reach the hotkeys.
@@ -399,14 +400,15 @@ class RecordingStopsTest(CommandsTestCase):
         run.keys("main", "F10")
         status = run.wait_until(lambda s: s.get("status", "").startswith("Recording saved:"),
                                 what="the stop hotkey's message")["status"]
-        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
-        self.saved_recording(status, "Recording saved: ")
+        path = from_windows_path(status.split("Recording saved: ", 1)[1].strip())
+        self.assertTrue(path.endswith(".avi") and os.path.isfile(path), status)
+        self.finished(run, 3)
 
         self.start_recording(run)
         status = self.load_demo(run)
-        self.assertEqual(run.state()["title"], "Zorv 0.0.8b")
-        self.saved_recording(status, "Recording saved: ")
-        self.assertEqual(len([n for n in os.listdir(run.path("record")) if n.endswith(".avi")]), 4)
+        self.assertTrue(status.startswith("Verified cold boot: demo_cart.bin"), status)
+        self.assertNotIn("Recording", status)
+        self.finished(run, 4)
         self.assertEqual(run.close(), 0)
 
 

@@ -613,6 +613,116 @@ TEST(MotionSmoothing, EveryBlendedPosition) {
     }
 }
 
+// A position that moved by one step is shown as it is when anything that
+// says what the position means changed with it: the old value may belong to
+// another layer set-up, table or sprite.
+TEST(MotionSmoothing, NoBlendWhereWhatThePositionMeansChanged) {
+    using hardware::PresentationDescriptor;
+    using Scene = SmoothingScene;
+    constexpr std::uint32_t kStartX = 0x3000;  // rotation line tables, words; a second table 0x400 words on
+    constexpr std::uint32_t kStartY = 0x3800;
+    struct Probe {
+        void (*set)(Scene&, std::uint32_t);
+        std::uint32_t (*shown)(const Scene&, const PresentationDescriptor&);
+        std::uint32_t step;
+    };
+    const Probe scrollX{[](Scene& s, std::uint32_t v) { s.d.layer[0].scrollX = v & 0xFFFF; },
+                        [](const Scene&, const PresentationDescriptor& r) -> std::uint32_t { return r.layer[0].scrollX; },
+                        2};
+    const Probe rozStartX{[](Scene& s, std::uint32_t v) { s.d.roz.startX = v; },
+                          [](const Scene&, const PresentationDescriptor& r) { return r.roz.startX; }, 512};
+    // Written at both tables, read at the one in use.
+    const Probe rozLineX{[](Scene& s, std::uint32_t v) {
+                             for (std::uint32_t t : {kStartX, kStartX + 0x400}) s.longWord(t * 2 + 4 * 16, v);
+                         },
+                         [](const Scene& s, const PresentationDescriptor& r) {
+                             return s.longWord(r.videoRam, s.d.roz.lineStartXTable * 2 + 4 * 16);
+                         },
+                         512};
+    const Probe rozLineY{[](Scene& s, std::uint32_t v) {
+                             for (std::uint32_t t : {kStartY, kStartY + 0x400}) s.longWord(t * 2 + 4 * 16, v);
+                         },
+                         [](const Scene& s, const PresentationDescriptor& r) {
+                             return s.longWord(r.videoRam, s.d.roz.lineStartYTable * 2 + 4 * 16);
+                         },
+                         512};
+    // Sprite 0's X at both sprite tables (bytes 0xE000 and 0xF000), read at the one in use.
+    const Probe spriteX{[](Scene& s, std::uint32_t v) {
+                            for (std::uint32_t at : {0xE000u, 0xF000u}) s.word(at + 4, 0x0200 | (v & 0x1FF));
+                        },
+                        [](const Scene& s, const PresentationDescriptor& r) -> std::uint32_t {
+                            return s.word(r.videoRam, s.d.sprites.tableBase * 2 + 4) & 0x1FF;
+                        },
+                        2};
+    const Probe windowX{[](Scene& s, std::uint32_t v) { s.d.window.words[2] = v & 0xFFFF; },
+                        [](const Scene&, const PresentationDescriptor& r) -> std::uint32_t { return r.window.words[2]; },
+                        2};
+    struct Case {
+        const char* what;
+        const Probe& probe;
+        void (*change)(Scene&);
+    };
+    const Case cases[] = {
+        {"display control", scrollX, [](Scene& s) { s.d.displayControl = 1; }},
+        {"rotation bitmap select", scrollX, [](Scene& s) { s.d.rozBitmapSelect = 1; }},
+        {"layer depth mode", scrollX, [](Scene& s) { s.d.layerDepthMode = 1; }},
+        {"layer control", scrollX, [](Scene& s) { s.d.layer[0].control = 1; }},
+        {"layer flags", scrollX, [](Scene& s) { s.d.layer[0].flags = 1; }},
+        {"layer bank", scrollX, [](Scene& s) { s.d.layer[0].bank = 1; }},
+        {"layer map", scrollX, [](Scene& s) { s.d.layer[0].mapBase = 0x100; }},
+        {"layer line X table", scrollX, [](Scene& s) { s.d.layer[0].lineScrollXTable = 0x1000; }},
+        {"layer line Y table", scrollX, [](Scene& s) { s.d.layer[0].lineScrollYTable = 0x1000; }},
+        {"rotation control", rozStartX, [](Scene& s) { s.d.roz.control = 1; }},
+        {"rotation flags", rozStartX, [](Scene& s) { s.d.roz.flags = 1; }},
+        {"rotation map", rozStartX, [](Scene& s) { s.d.roz.mapBase = 0x100; }},
+        {"rotation bank", rozStartX, [](Scene& s) { s.d.roz.bank = 1; }},
+        {"rotation line X table", rozLineX, [](Scene& s) { s.d.roz.lineStartXTable = kStartX + 0x400; }},
+        {"rotation line Y table", rozLineY, [](Scene& s) { s.d.roz.lineStartYTable = kStartY + 0x400; }},
+        {"sprite depth", spriteX, [](Scene& s) { s.d.sprites.eightBit = true; }},
+        {"sprite table", spriteX, [](Scene& s) { s.d.sprites.tableBase = 0x7800; }},
+        {"sprite count", spriteX, [](Scene& s) { s.d.sprites.count = 2; }},
+        {"sprite word 2", spriteX, [](Scene& s) { s.word(0xE000 + 2, 1); }},
+        {"sprite word 6", spriteX, [](Scene& s) { s.word(0xE000 + 6, 1); }},
+        {"sprite word 0 above the position", spriteX, [](Scene& s) { s.word(0xE000, 0x0400); }},
+        {"window register 0x1D0", windowX, [](Scene& s) { s.d.window.words[0] = 0x0901; }},
+        {"window register 0x1D2", windowX, [](Scene& s) { s.d.window.words[1] = 0x0011; }},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t base = c.probe.step * 40;
+        // Unchanged, the move is shown halfway; changed, as it is.
+        for (const bool changed : {false, true}) {
+            Scene scene;
+            scene.d.roz.flags = 0xC000;  // both line start tables in use
+            scene.d.roz.lineStartXTable = kStartX;
+            scene.d.roz.lineStartYTable = kStartY;
+            scene.d.window.enabled = true;
+            scene.d.window.words = {0x0900, 0x0010, 0, 0x0040};
+            c.probe.set(scene, base);
+            smoothPresentation(scene.history, scene.d);
+            c.probe.set(scene, base + c.probe.step);
+            if (changed) c.change(scene);
+            EXPECT_EQ(c.probe.shown(scene, smoothPresentation(scene.history, scene.d)),
+                      changed ? base + c.probe.step : base + c.probe.step / 2)
+                << c.what << (changed ? ", changed" : "");
+        }
+    }
+}
+
+// A frame smoothing cannot take (its video RAM is not the whole 128 KiB)
+// is shown as it is and ends the history: the next move of two is not
+// blended against the frame before it.
+TEST(MotionSmoothing, AFrameThatCannotBeSmoothedEndsTheHistory) {
+    SmoothingScene scene;
+    scene.frame(100, 0x1000, 50);
+    scene.d.videoRamSize = kVideoRamCopyBytes - 2;
+    const hardware::PresentationDescriptor refused = scene.frame(101, 0x1000, 50);
+    EXPECT_EQ(refused.videoRam, scene.vram.data());
+    EXPECT_EQ(refused.layer[0].scrollX, 101);
+    EXPECT_FALSE(scene.history.previousValid);
+    scene.d.videoRamSize = kVideoRamCopyBytes;
+    EXPECT_EQ(scene.frame(102, 0x1000, 50).layer[0].scrollX, 102);  // two on from the first frame, not blended
+}
+
 // Table entries outside the lines of the display window stay as they are.
 TEST(MotionSmoothing, LineTablesOnlyInsideTheWindow) {
     SmoothingScene scene;

@@ -66,7 +66,10 @@ public:
         calls.push_back("read save");
         return shell::readCartridgeSave(files, kExe, gameId);
     }
-    std::wstring text(const wchar_t*, const wchar_t* english) override { return english; }
+    std::wstring text(const wchar_t* traditionalChinese, const wchar_t* english) override {
+        return chinese ? traditionalChinese : english;
+    }
+    bool chinese = false;
 };
 
 void installBios(ScriptedHost& host) {
@@ -158,30 +161,41 @@ TEST(LoadRomFlow, EachFailureStopsAtItsStep) {
         int failure;
         std::vector<std::string> calls;
         const wchar_t* detail;
+        const wchar_t* caption;
+        BoxIcon icon;
     };
     const std::vector<std::string> upToSave{"dialog", "bios", "bin", "save running"};
     const std::vector<std::string> upToRead{"dialog", "bios", "bin", "save running", "read save"};
     const Case cases[] = {
         {"no BIOS", [](ScriptedHost& h) { h.files.files[L"C:\\roms\\game.bin"] = test::loadImage("boot_cart"); }, 1,
-         {"dialog", "bios"}, nullptr},
+         {"dialog", "bios"}, nullptr, L"Zorv - BIOS not loaded", BoxIcon::Information},
         {"a .rom file", [](ScriptedHost& h) { withCartridge(h, L"C:\\roms\\game.rom"); }, 2, {"dialog", "bios"},
-         L"ROM not loaded: Only .bin and bounded .zip cartridge media are accepted."},
+         L"ROM not loaded: Only .bin and bounded .zip cartridge media are accepted.", L"Zorv - ROM not loaded",
+         BoxIcon::Information},
         {"a relative path", [](ScriptedHost& h) { withCartridge(h, L"game.bin"); }, 2, {"dialog", "bios"},
-         L"ROM not loaded: The cartridge path must be absolute."},
+         L"ROM not loaded: The cartridge path must be absolute.", L"Zorv - ROM not loaded", BoxIcon::Information},
         {"the running game's save", [](ScriptedHost& h) { withCartridge(h); h.saveWorks = false; }, 4, upToSave,
-         L"disk full"},
+         L"disk full", L"Zorv - Cartridge save not written", BoxIcon::Warning},
         {"a short save", [](ScriptedHost& h) {
              withCartridge(h);
              h.files.files[savePathOf(h, L"C:\\roms\\game.bin")] = std::vector<std::uint8_t>(32'767);
-         }, 5, upToRead, L"The cartridge save must contain exactly 32768 bytes."},
+         }, 5, upToRead, L"The cartridge save must contain exactly 32768 bytes.", L"Zorv - Cartridge save not loaded",
+         BoxIcon::Warning},
         {"a long save", [](ScriptedHost& h) {
              withCartridge(h);
              h.files.files[savePathOf(h, L"C:\\roms\\game.bin")] = std::vector<std::uint8_t>(32'769);
-         }, 5, upToRead, L"The cartridge save must contain exactly 32768 bytes."},
+         }, 5, upToRead, L"The cartridge save must contain exactly 32768 bytes.", L"Zorv - Cartridge save not loaded",
+         BoxIcon::Warning},
         {"a folder where the save goes", [](ScriptedHost& h) {
              withCartridge(h);
              h.files.folders.insert(savePathOf(h, L"C:\\roms\\game.bin"));
-         }, 5, upToRead, L"The cartridge save path is not a regular file."},
+         }, 5, upToRead, L"The cartridge save path is not a regular file.", L"Zorv - Cartridge save not loaded",
+         BoxIcon::Warning},
+        {"a save whose status cannot be read", [](ScriptedHost& h) {
+             withCartridge(h);
+             h.files.uninspectable.insert(savePathOf(h, L"C:\\roms\\game.bin"));
+         }, 5, upToRead, L"The cartridge save file status could not be read.", L"Zorv - Cartridge save not loaded",
+         BoxIcon::Warning},
         {"an incomplete Super Light Saga ZIP", [](ScriptedHost& h) {
              installBios(h);
              h.choice = L"C:\\roms\\game.zip";
@@ -189,13 +203,14 @@ TEST(LoadRomFlow, EachFailureStopsAtItsStep) {
          }, 3, {"dialog", "bios", "zip"},
          L"The Super Light Saga ZIP is incomplete or contains an incorrect file.\n\nIt must contain both verified "
          L"parts:\n16007.0 (2 MiB)\n08007.1 (1 MiB)\n\nThe game was not started, preventing a black screen later in "
-         L"battle."},
+         L"battle.", L"Zorv - Incomplete game files", BoxIcon::Warning},
         {"a ZIP the cartridge policy refuses", [](ScriptedHost& h) {
              installBios(h);
              h.choice = L"C:\\roms\\game.zip";
              h.files.files[*h.choice] = test::buildZip({test::stored("game.txt", test::loadImage("boot_cart"))});
          }, 2, {"dialog", "bios", "zip"},
-         L"ROM not loaded: A single ZIP cartridge payload must use the .bin extension."},
+         L"ROM not loaded: A single ZIP cartridge payload must use the .bin extension.", L"Zorv - ROM not loaded",
+         BoxIcon::Information},
         {"a cold reset that stops", [](ScriptedHost& h) {
              withCartridge(h);
              // The reset entry is the BIOS's last word, so the 68000's
@@ -206,11 +221,12 @@ TEST(LoadRomFlow, EachFailureStopsAtItsStep) {
                  bios.image68k[7] = 0xFE;
              };
              h.editCartridge = [](state::CartridgeImage& cartridge) { cartridge.image.clear(); };
-         }, 8, upToRead, L"ROM not started: the 68000 cold reset stopped on a checked fault."},
+         }, 8, upToRead, L"ROM not started: the 68000 cold reset stopped on a checked fault.",
+         L"Zorv - cold boot stopped", BoxIcon::Information},
         {"a BIOS that never completes the hand-over", [](ScriptedHost& h) {
              withCartridge(h);
              h.files.files[kBios + L"\\internal_68k.bin"] = test::loadImage("session_bios_low_only");
-         }, 9, upToRead, nullptr},
+         }, 9, upToRead, nullptr, L"Zorv - cold boot stopped", BoxIcon::Information},
     };
     for (const Case& c : cases) {
         ScriptedHost host;
@@ -220,6 +236,8 @@ TEST(LoadRomFlow, EachFailureStopsAtItsStep) {
         EXPECT_EQ(outcome.failure.id, c.failure) << c.what;
         EXPECT_EQ(host.calls, c.calls) << c.what;
         EXPECT_FALSE(outcome.game.session) << c.what;
+        EXPECT_EQ(outcome.failure.caption, c.caption) << c.what;
+        EXPECT_EQ(outcome.failure.icon, c.icon) << c.what;
         if (c.detail != nullptr) {
             const std::wstring& shown = outcome.failure.statusLine + L"\n" + outcome.failure.boxText;
             EXPECT_NE(shown.find(c.detail), std::wstring::npos) << c.what;
@@ -237,6 +255,37 @@ TEST(LoadRomFlow, MediaTheMachineRefusesAreNotInstalled) {
     const VerifiedSession v = buildVerifiedSession(bios, cart, SramImage{});
     EXPECT_EQ(v.failure, 6);
     EXPECT_FALSE(v.session);
+}
+
+// The remembered last ROM folder starts the dialog only while it is an
+// absolute path to a folder that still exists; otherwise the program's own
+// folder does.
+TEST(LoadRomFlow, TheDialogStartsInTheLastRomFolderOnlyWhileItStillIsOne) {
+    struct Case {
+        const wchar_t* remembered;
+        const wchar_t* start;
+    };
+    const Case cases[] = {
+        {L"C:\\roms", L"C:\\roms"},
+        {L"\\\\server\\share", L"\\\\server\\share"},
+        {L"C:\\gone", kExe.c_str()},           // removed since it was saved
+        {L"C:\\roms\\game.bin", kExe.c_str()},  // a file, not a folder
+        {L"roms", kExe.c_str()},                // relative, although a folder of that name exists
+        {L"C:roms", kExe.c_str()},              // relative to the drive's current folder
+        {L"", kExe.c_str()},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost host;
+        withCartridge(host);
+        for (const wchar_t* folder : {L"C:\\roms", L"\\\\server\\share", L"roms", L"C:roms"}) {
+            host.files.folders.insert(folder);
+        }
+        host.choice.reset();
+        LoadRomSettings s = settings();
+        s.lastRomDirectory = c.remembered;
+        prepareRomLoad(host, s);
+        EXPECT_EQ(host.initialFolder, c.start) << &c - cases;
+    }
 }
 
 // The chosen file's folder becomes the next dialog's starting folder; at a
@@ -270,12 +319,43 @@ TEST(LoadRomFlow, TheFolderOfTheChosenFileStartsTheNextDialog) {
     }
 }
 
-TEST(LoadRomFlow, TheFinalStatusLineSaysWhenTheFolderWasNotSaved) {
-    ScriptedHost host;
-    PreparedGame game;
-    game.statusLine = L"Verified cold boot: game.bin | Game ID 0123456789abcdef...";
-    EXPECT_EQ(finalStatusLine(host, game, true), game.statusLine);
-    EXPECT_EQ(finalStatusLine(host, game, false), game.statusLine + L" | last ROM folder could not be saved");
+// The whole final line, in the user's language, with each remark in its
+// place: the restored save, the cheat file that could not be loaded (only
+// while cheats are on), the last ROM folder that could not be saved.
+TEST(LoadRomFlow, TheFinalStatusLineCarriesEachRemarkInOrderAndInTheUsersLanguage) {
+    struct Case {
+        bool chinese;
+        bool saveFile;
+        bool cheat;
+        bool folderSaved;
+        const wchar_t* expected;  // with %s for the first 16 digits of the game identity
+    };
+    const Case cases[] = {
+        {false, true, true, false,
+         L"Verified cold boot: game.bin | Game ID %s... | cartridge save restored | .cht could not be loaded; using an "
+         L"empty cheat list | last ROM folder could not be saved"},
+        {true, true, true, false,
+         L"已驗證冷開機：game.bin | 遊戲 ID %s... | 已還原卡帶存檔 | .cht 無法載入，已使用空白金手指清單 | "
+         L"無法儲存上次的 ROM 資料夾"},
+        {false, false, true, false,
+         L"Verified cold boot: game.bin | Game ID %s... | .cht could not be loaded; using an empty cheat list | last "
+         L"ROM folder could not be saved"},
+        {true, true, false, true, L"已驗證冷開機：game.bin | 遊戲 ID %s... | 已還原卡帶存檔"},
+        {false, false, false, false, L"Verified cold boot: game.bin | Game ID %s... | last ROM folder could not be saved"},
+        {false, false, false, true, L"Verified cold boot: game.bin | Game ID %s..."},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost host;
+        withCartridge(host);
+        host.chinese = c.chinese;
+        host.cheatFileWorks = false;  // looked at only while cheats are on
+        if (c.saveFile) host.files.files[savePathOf(host, *host.choice)] = std::vector<std::uint8_t>(32'768, 0x5A);
+        const LoadRomOutcome outcome = prepareRomLoad(host, settings(c.cheat));
+        ASSERT_EQ(outcome.kind, LoadRomOutcome::Kind::Ready) << &c - cases;
+        std::wstring expected = c.expected;
+        expected.replace(expected.find(L"%s"), 2, outcome.game.gameId.substr(0, 16));
+        EXPECT_EQ(finalStatusLine(host, outcome.game, c.folderSaved), expected) << &c - cases;
+    }
 }
 
 TEST(LoadRomFlow, AbsolutePaths) {

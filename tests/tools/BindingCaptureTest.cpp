@@ -363,6 +363,37 @@ bool holds(const PictureRect& outer, const PictureRect& inner) {
            inner.y + inner.height <= outer.y + outer.height;
 }
 
+// The picture's captions, drawn where the table says, stay clear of every
+// binding button the dialog puts over the picture: at the picture's own
+// size, and at the dialog's size where the buttons' minimum sizes count
+// for more, also at higher dots per inch.
+TEST(InputPicture, TheCaptionsStayClearOfTheBindingButtons) {
+    EXPECT_EQ(captionBox(kPictureCaptions[2]), (PictureRect{244 - 35, 258 + 30 - 7, 70, 14}));  // SELECT
+    EXPECT_EQ(captionBox(kPictureCaptions[0]), (PictureRect{127 - 60 - 5, 78 - 15 - 7, 10, 14}));  // L
+    const struct {
+        PictureRect drawn;
+        int dpi;
+    } sizes[] = {{{0, 0, kPictureWidth, kPictureHeight}, 96}, {fitPicture(306, 203), 96}, {fitPicture(306, 203), 144}};
+    for (const auto& size : sizes) {
+        const std::int64_t dw = size.drawn.width;
+        const std::int64_t dh = size.drawn.height;
+        for (const PictureCaption& caption : kPictureCaptions) {
+            const PictureRect box = captionBox(caption);
+            // The caption's box on the drawn picture, rounded outwards.
+            const int left = size.drawn.x + static_cast<int>(box.x * dw / kPictureWidth);
+            const int top = size.drawn.y + static_cast<int>(box.y * dh / kPictureHeight);
+            const int right = size.drawn.x + static_cast<int>(((box.x + box.width) * dw + kPictureWidth - 1) / kPictureWidth);
+            const int bottom = size.drawn.y + static_cast<int>(((box.y + box.height) * dh + kPictureHeight - 1) / kPictureHeight);
+            const PictureRect drawnBox{left, top, right - left, bottom - top};
+            for (std::size_t button = 0; button < kPadButtonSpots.size(); ++button) {
+                EXPECT_FALSE(overlap(drawnBox, padButtonRect(button, size.drawn, size.dpi)))
+                    << caption.text << " and button " << button << " at " << size.drawn.width << " x "
+                    << size.drawn.height << ", " << size.dpi << " dpi";
+            }
+        }
+    }
+}
+
 TEST(InputPicture, EachButtonHasARoomOfItsOwnThatHoldsItsShareOfThePicture) {
     // The picture's control as the dialog has it at 96, 120 and 144 dots
     // per inch, and the picture at its own size.

@@ -46,8 +46,8 @@ TEST(CheatText, HeaderCommentsAndEmptyFiles) {
         {"comment and header", "; Zorv per-game cheat file\nZORV_CHT_1\n", nullptr},
         {"older header, no final LF", "QIRA_CHT_1", nullptr},
         {"comments and blank lines anywhere", "\n;a\n\r\nZORV_CHT_1\n;b\n\n", nullptr},
-        {"byte-order mark before the header", "\xEF\xBB\xBFZORV_CHT_1\n", nullptr},
-        {"byte-order mark before a comment", "\xEF\xBB\xBF; c\nZORV_CHT_1\n", nullptr},
+        {"byte-order mark before the header", "\xEF\xBB\xBFZORV_CHT_1\n", L"The cheat file header is invalid."},
+        {"byte-order mark before a comment", "\xEF\xBB\xBF; c\nZORV_CHT_1\n", L"The cheat file header is invalid."},
         {"only comments", "; a\n; b\n", L"The cheat file is empty or has no valid header."},
         {"no bytes", "", L"The cheat file is empty or has no valid header."},
         {"lower-case header", "zorv_cht_1\n", L"The cheat file header is invalid."},
@@ -55,7 +55,6 @@ TEST(CheatText, HeaderCommentsAndEmptyFiles) {
         {"two CRs after the header", "ZORV_CHT_1\r\r\n", L"The cheat file header is invalid."},
         {"unknown magic", "ZORV_CHT_2\n", L"The cheat file header is invalid."},
         {"record before the header", "fc0010\t1\t01\t1\tx\nZORV_CHT_1\n", L"The cheat file header is invalid."},
-        {"second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBFZORV_CHT_1\n", L"The cheat file header is invalid."},
     };
     for (const Case& c : cases) {
         const CheatFileLoadResult result = parse(c.text);
@@ -242,22 +241,27 @@ TEST(CheatFile, WriteFailuresLeaveThePreviousFile) {
 }
 
 TEST(CheatFileProtection, ARefusedFileIsKeptAndTheUserToldOnce) {
-    Hosts h;
-    const std::string unknown = "ZORV_CHT_9\nfc0010\t1\t01\t1\tfrom a newer version\n";
-    h.files.files[kPath] = bytesOf(unknown);
-    const CheatFileLoadResult load = readCheatFile(h.files, kPath);
-    CheatFileState fileState = cheatFileStateAfterLoad(load);
-    EXPECT_TRUE(fileState.protectedFile);
-    EXPECT_FALSE(maySaveCheatFile(fileState));
-    EXPECT_EQ(fileState.reason, L"The cheat file header is invalid.");
-
     const std::vector<CheatEntry> list{{0x0010, 1, 2, 1, "added"}};
-    const CheatSaveResult first = saveCheatList(h.writer, fileState, true, true, kPath, list);
-    EXPECT_EQ(first.outcome, CheatSaveOutcome::KeptTellNow);
-    EXPECT_EQ(first.detail, L"The cheat file header is invalid.");
-    EXPECT_EQ(saveCheatList(h.writer, fileState, true, true, kPath, list).outcome, CheatSaveOutcome::KeptTold);
-    EXPECT_EQ(textOf(h.files.files[kPath]), unknown);
-    EXPECT_EQ(h.writer.writes, 0);
+    // A header from a newer version, and a file an editor saved with a
+    // UTF-8 byte-order mark.
+    for (const std::string& refused : {std::string("ZORV_CHT_9\nfc0010\t1\t01\t1\tfrom a newer version\n"),
+                                      "\xEF\xBB\xBF" + kHeader + "fc0010\t1\t01\t1\tsaved with a mark\n"}) {
+        Hosts h;
+        h.files.files[kPath] = bytesOf(refused);
+        const CheatFileLoadResult load = readCheatFile(h.files, kPath);
+        EXPECT_TRUE(load.entries.empty());
+        CheatFileState fileState = cheatFileStateAfterLoad(load);
+        EXPECT_TRUE(fileState.protectedFile);
+        EXPECT_FALSE(maySaveCheatFile(fileState));
+        EXPECT_EQ(fileState.reason, L"The cheat file header is invalid.");
+
+        const CheatSaveResult first = saveCheatList(h.writer, fileState, true, true, kPath, list);
+        EXPECT_EQ(first.outcome, CheatSaveOutcome::KeptTellNow);
+        EXPECT_EQ(first.detail, L"The cheat file header is invalid.");
+        EXPECT_EQ(saveCheatList(h.writer, fileState, true, true, kPath, list).outcome, CheatSaveOutcome::KeptTold);
+        EXPECT_EQ(textOf(h.files.files[kPath]), refused);
+        EXPECT_EQ(h.writer.writes, 0);
+    }
 
     // Cheats off, nothing read: nothing to protect.
     EXPECT_TRUE(maySaveCheatFile(cheatFileStateAfterLoad(CheatFileLoadResult{})));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "MemoryWriteHost.h"
+#include "machine/MachineSession.h"
 #include "tools/PresentationTrace.h"
 
 namespace {
@@ -80,6 +82,28 @@ TEST(PresentationTrace, EventsTableWithItsNamesAndSignedHresult) {
                                     "2,77,-,4,present_not_displayed,6,-2147418113,3,2,4800,4096,1,5,512,4608\r\n"
                                     "3,77,-,0,unknown,-,0,3,2,4800,4096,1,5,512,4608\r\n");
     EXPECT_EQ(traceGuestFrame(nullptr), kNoGuestFrame);
+}
+
+// The guest frame is the video frame counter once the session's video
+// timing has started (also after it stopped on a fault); -1 before that.
+TEST(PresentationTrace, TheGuestFrameCountsOnceTheVideoTimingHasStarted) {
+    auto session = std::make_unique<session::MachineSession>();
+    session->videoTiming.frameCount = 1234;
+    const struct {
+        std::uint8_t active;
+        std::uint8_t state;
+        std::int64_t guestFrame;
+    } cases[] = {
+        {1, hardware::kTimingRunning, 1234},
+        {1, hardware::kTimingPastEvent, 1234},
+        {1, hardware::kTimingNotStarted, kNoGuestFrame},
+        {0, hardware::kTimingRunning, kNoGuestFrame},
+    };
+    for (const auto& c : cases) {
+        session->videoTiming.active = c.active;
+        session->videoTiming.state = c.state;
+        EXPECT_EQ(traceGuestFrame(session.get()), c.guestFrame) << int{c.active} << " " << int{c.state};
+    }
 }
 
 TEST(PresentationTrace, FileWrittenOnlyWhileActive) {

@@ -163,7 +163,7 @@ TEST(SpeedChange, LeavingFullSpeedReopensTheSoundEvenWhenMuted) {
     rig.mute = true;
     rig.audioOpen = false;
     rig.host.usable = false;
-    leaveFullSpeed(rig.state(), rig.host);
+    reopenSoundAtNormalSpeed(rig.state(), rig.host);
     EXPECT_FALSE(rig.fullSpeed);
     EXPECT_EQ(rig.host.calls, (Calls{"close", "open"}));
     EXPECT_TRUE(rig.audioOpen);

@@ -87,9 +87,6 @@ private:
 };
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
-bool endsWith(const std::wstring& text, const std::wstring& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 const std::vector<std::string> kResyncOrder = {
     "scheduleCartridgeSaveCheck", "recordingActive",  "rearmAudioAfterLoad", "resumeFrontEnd", "pushPadWords",
@@ -311,26 +308,30 @@ TEST_F(StateCommandsTest, SlotZeroFallsBackToTheLegacyNameOnlyWhenItsOwnFileIsMi
     }
 }
 
-TEST_F(StateCommandsTest, ALoadDuringARecordingStopsItAndSaysWhereItWent) {
+// A recording that a load finishes adds nothing to the message, which stays
+// an operation message; one that could not be finished makes it an error.
+TEST_F(StateCommandsTest, ALoadDuringARecordingStopsItAndTellsOnlyAFailedFinish) {
     const std::wstring path = saveNow();
     ASSERT_FALSE(path.empty());
     std::vector<std::string> withRecording = kResyncOrder;
     withRecording.insert(withRecording.begin() + 2, "stopRecording");
 
     host.recording = true;
+    host.operations.clear();
     loadState(target, job, host);
     EXPECT_EQ(host.calls, withRecording);
-    ASSERT_EQ(host.statuses.size(), 1u);  // always shown, even with operation messages hidden
-    EXPECT_EQ(host.statuses[0],
-              L"Save state restored completely: " + path + L"; recording saved: C:\\zorv\\record\\game.mp4");
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(host.operations, std::vector<std::wstring>{L"Save state restored completely: " + path});
 
     host.recording = true;
     host.recordingResult = {false, {}, L"The AVI index could not be written."};
     host.calls.clear();
+    host.operations.clear();
     loadState(target, job, host);
     EXPECT_EQ(host.calls, withRecording);
-    ASSERT_EQ(host.statuses.size(), 2u);
-    EXPECT_TRUE(endsWith(host.statuses[1], L"; the previous recording could not be completed safely"));
+    EXPECT_TRUE(host.operations.empty());
+    EXPECT_EQ(host.statuses, std::vector<std::wstring>{L"Save state restored completely: " + path +
+                                                       L"; the previous recording could not be completed safely"});
 }
 
 // Apply steps for the restore: the first call writes the work RAM and

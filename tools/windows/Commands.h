@@ -25,18 +25,18 @@ void updateFpsOverlay(AppState& app);
 // the window title; the stop's result.
 output::RecordingResult stopRecordingQuietly(AppState& app);
 // Stops the active recording without a status message and takes "[REC]"
-// out of the window title at once; the caller tells the user where the
-// recording went.
+// out of the window title at once; the stop's result.
 output::RecordingResult stopRecordingForGameChange(AppState& app);
+// A restart or Load ROM: a recording in progress is stopped as above, and
+// one that could not be finished is shown in a "Recording not saved" box.
+void stopRecordingWarningWhenUnsaved(AppState& app);
 bool recordingOpen(const AppState& app);
 // The window title with or without the recording mark.
 void showRecordingInTitle(AppState& app, bool recording);
-// "Recording saved:" and the path, in the current language.
-std::wstring recordingSavedText(const AppState& app, const std::wstring& path);
 // Sound and pacing back in step after a state load.
 void rearmAudioAfterLoad(AppState& app);
-// Normal speed with the sound reopened (restart).
-void leaveFullSpeed(AppState& app);
+// Normal speed with the sound closed and opened again (restart).
+void reopenSoundAtNormalSpeed(AppState& app);
 // The PNG screenshot of the current picture.
 void takeScreenshot(AppState& app);
 

@@ -165,7 +165,7 @@ void stopRecording(AppState& app) {
     const std::int32_t format = app.activeRecordingFormat;
     const output::RecordingResult result = stopRecordingForGameChange(app);
     if (result.ok) {
-        showOperationMessage(app, recordingSavedText(app, result.path));
+        showOperationMessage(app, shell::uiText(app, L"錄影已儲存：\n", L"Recording saved:\n") + result.path);
         return;
     }
     std::wstring text = shell::uiText(app, L"已停止錄影，但 ", L"Recording stopped, but the ");
@@ -260,16 +260,22 @@ output::RecordingResult stopRecordingForGameChange(AppState& app) {
     return result;
 }
 
+void stopRecordingWarningWhenUnsaved(AppState& app) {
+    if (!recordingOpen(app)) return;
+    const output::RecordingResult stopped = stopRecordingForGameChange(app);
+    if (stopped.ok) return;
+    ++app.modalDepth;
+    MessageBoxW(app.mainWindow, stopped.message.c_str(),
+                shell::uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"), MB_OK | MB_ICONWARNING);
+    --app.modalDepth;
+}
+
 bool recordingOpen(const AppState& app) {
     return (app.mp4Recorder && app.mp4Recorder->isOpen()) || (app.aviRecorder && app.aviRecorder->isOpen());
 }
 
 void showRecordingInTitle(AppState& app, bool recording) {
     if (app.mainWindow != nullptr) SetWindowTextW(app.mainWindow, recording ? kRecordingTitle : kTitle);
-}
-
-std::wstring recordingSavedText(const AppState& app, const std::wstring& path) {
-    return shell::uiText(app, L"錄影已儲存：\n", L"Recording saved:\n") + path;
 }
 
 void rearmAudioAfterLoad(AppState& app) {
@@ -282,9 +288,9 @@ void rearmAudioAfterSpeedChange(AppState& app) {
     rearmAfterSpeedChange(speedState(app), host);
 }
 
-void leaveFullSpeed(AppState& app) {
+void reopenSoundAtNormalSpeed(AppState& app) {
     AppSpeedChangeHost host(app);
-    leaveFullSpeed(speedState(app), host);
+    reopenSoundAtNormalSpeed(speedState(app), host);
 }
 
 void toggleFullSpeed(AppState& app) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "media/state/windows/WindowsState.h"
@@ -14,7 +15,6 @@
 #include "shell/windows/Input.h"
 #include "shell/windows/Layout.h"
 #include "shell/windows/Menu.h"
-#include "output/CaptureFrame.h"
 #include "shell/windows/StartupSteps.h"
 #include "tools/LanguageSwitch.h"
 #include "tools/RestartGame.h"
@@ -23,13 +23,6 @@
 namespace qira::tools {
 
 namespace {
-
-void recordingNotSavedBox(AppState& app, const std::wstring& message) {
-    ++app.modalDepth;
-    MessageBoxW(app.mainWindow, message.c_str(), shell::uiText(app, L"Zorv - 錄影未儲存", L"Zorv - Recording not saved"),
-                MB_OK | MB_ICONWARNING);
-    --app.modalDepth;
-}
 
 // Restart's view of the application.
 class AppRestartHost final : public RestartHost {
@@ -44,33 +37,10 @@ public:
         return state::saveCartridgeSram(app_.sramClient, app_.session.get(), app_.gameId, app_.paths.exeFolder, true,
                                         error);
     }
-    // The recording ends with the run it showed; a failed finish is told
-    // the way Load ROM tells it, a finished one by where it went.
-    std::wstring endRecording() override {
-        if (!recordingOpen(app_)) return {};
-        const output::RecordingResult stopped = stopRecordingForGameChange(app_);
-        if (!stopped.ok) {
-            recordingNotSavedBox(app_, stopped.message);
-            return {};
-        }
-        return L"\n" + recordingSavedText(app_, stopped.path);
-    }
-    void leaveFullSpeed() override { tools::leaveFullSpeed(app_); }
-    void stopRunning() override { app_.running = false; }
-    void resetFrontEnd() override {
-        app_.keyStates.fill(0);
-        shell::resetOutputDescriptor(app_.outputDescriptor);
-        app_.cheatSearch.clear();
-        for (CheatEntry& entry : app_.cheats) entry.locked = 0;
-        app_.latchedFrameWord = 0;
-        app_.captureAperture = {0, 0, 320, 240};
-        app_.running = true;
-        app_.frameRendered = false;
-        output::drawIdleFrame(app_.displayFrame);
-        shell::pushPadWords(app_);
-        applyLockedCheats(app_.cheats, app_.settings.cheat, workRamOf(app_.session.get()));
-        shell::refreshMenuState(app_);
-    }
+    void stopRecordingWarningWhenUnsaved() override { tools::stopRecordingWarningWhenUnsaved(app_); }
+    void returnToNormalSpeed() override { reopenSoundAtNormalSpeed(app_); }
+    std::array<std::uint16_t, 2> readPadWords() override { return shell::readPadWords(app_); }
+    void refreshMenu() override { shell::refreshMenuState(app_); }
     void runFirstFrame() override {
         if (shell::runEmulatedFrame(app_)) shell::renderCompletedFrame(app_);
         if (!shell::presentCurrentFrame(app_, true) && app_.mainWindow != nullptr) {
@@ -125,7 +95,11 @@ private:
 
 void restartGame(AppState& app) {
     AppRestartHost host(app);
-    restartGame(app.session.get(), host);
+    const RestartFrontEnd frontEnd{app.keyStates,       app.outputDescriptor, app.cheatSearch,
+                                   app.cheats,          app.settings.cheat,   app.latchedFrameWord,
+                                   app.captureAperture, app.running,          app.frameRendered,
+                                   app.displayFrame};
+    restartGame(app.session.get(), frontEnd, host);
 }
 
 void cycleSaveStateSlot(AppState& app) {
