@@ -327,6 +327,23 @@ TEST(FrameClock, AFullCollectionIsHalvedAndTheStrideDoubled) {
     EXPECT_EQ(a.input[2 * 1], 2);        // frames 0, 2, 4, ... remain
     EXPECT_EQ(a.input[2 * 16'383], 32'766);
     EXPECT_EQ(a.framesSeen, 32'772u);
+
+    // A squeeze that pushes nothing keeps the stride; one that pushes starts
+    // afresh, keeping every frame again.
+    FakeHost host;
+    a.previousSqueezeTime = 1'000;
+    squeezeFullSpeedAudio(a, 1'001, 10'000'000, host);
+    ASSERT_TRUE(host.pushed.empty());
+    EXPECT_EQ(a.keepStride, 2u);
+    squeezeFullSpeedAudio(a, 1'100, 1'000, host);
+    ASSERT_FALSE(host.pushed.empty());
+    EXPECT_EQ(a.keepStride, 1u);
+    EXPECT_EQ(a.framesSeen, 0u);
+    for (int f = 0; f < 5; ++f) block[2 * f] = block[2 * f + 1] = static_cast<std::int16_t>(-f);
+    collectFullSpeedAudio(a, block.data(), 5);
+    EXPECT_EQ(a.framesCollected, 5u);
+    EXPECT_EQ(a.input[2 * 1], -1);
+    EXPECT_EQ(a.input[2 * 4], -4);
 }
 
 }  // namespace

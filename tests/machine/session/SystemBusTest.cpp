@@ -1,6 +1,7 @@
 // The 68000 memory map, the control word, SRAM and the UMC6650 port.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "FakeSoundPort.h"
@@ -153,6 +154,41 @@ TEST(SystemBus, SramDirtyOnlyWhenAByteChanges) {
     EXPECT_EQ(bus->sram[0], before);  // SRAM survives the reset
 }
 
+// Every one of the 32,768 SRAM bytes through the window, in byte and word
+// form: odd address A reaches byte (A >> 1) & 0x7FFF. The pattern differs
+// between any two bytes whose indexes differ in one bit, so a write that
+// lands in the wrong half (or quarter, or ...) of SRAM shows.
+TEST(SystemBus, SramWindowReachesEveryByte) {
+    auto bus = std::make_unique<SystemBus>();
+    const auto pattern = [](std::uint32_t i, std::uint8_t salt) {
+        return static_cast<std::uint8_t>((i ^ (i >> 8)) ^ salt);
+    };
+    const auto expectImage = [&](std::uint8_t salt) {
+        std::array<std::uint8_t, 0x8000> image{};
+        for (std::uint32_t i = 0; i < image.size(); ++i) image[i] = pattern(i, salt);
+        return image == bus->sram;  // what the cartridge save writes out
+    };
+    // Byte writes at the odd addresses, word writes at the even ones.
+    for (std::uint32_t i = 0; i < 0x8000; ++i) ASSERT_EQ(bus->write8(0xEC0000 + 2 * i + 1, pattern(i, 0x00)), 0);
+    EXPECT_TRUE(bus->sramDirty);
+    EXPECT_TRUE(expectImage(0x00));
+    for (std::uint32_t i = 0; i < 0x8000; ++i) ASSERT_EQ(bus->write16(0xEC0000 + 2 * i, 0x5A00 | pattern(i, 0x3C)), 0);
+    EXPECT_TRUE(expectImage(0x3C));
+    for (std::uint32_t i = 0; i < 0x8000; ++i) {
+        const std::uint32_t address = 0xEC0000 + 2 * i;
+        ASSERT_EQ(bus->read8(address + 1), pattern(i, 0x3C)) << std::hex << address;
+        ASSERT_EQ(bus->read8(address), 0xFF) << std::hex << address;
+        ASSERT_EQ(bus->read16(address), 0xFF00u | pattern(i, 0x3C)) << std::hex << address;
+    }
+    // The same bytes again change nothing; a new one at the very top does.
+    bus->sramDirty = false;
+    for (std::uint32_t i = 0; i < 0x8000; ++i) ASSERT_EQ(bus->write8(0xEC0000 + 2 * i + 1, pattern(i, 0x3C)), 0);
+    EXPECT_FALSE(bus->sramDirty);
+    ASSERT_EQ(bus->write16(0xECFFFE, static_cast<std::uint8_t>(~pattern(0x7FFF, 0x3C))), 0);
+    EXPECT_TRUE(bus->sramDirty);
+    EXPECT_EQ(bus->sram[0x7FFF], static_cast<std::uint8_t>(~pattern(0x7FFF, 0x3C)));
+}
+
 TEST(SystemBus, RunLineFollowsTheSoundSide) {
     auto bus = makeBus(k8K);
     qira::test::FakeSoundPort port;
@@ -202,6 +238,45 @@ TEST(SystemBus, Umc6650Port) {
     EXPECT_EQ(bus->umc6650Index, 0x7F);
     EXPECT_EQ(bus->umc6650Ram[1], 0);
     EXPECT_EQ(bus->umc6650Table[5], 0xE5);
+}
+
+// Every index of the UMC6650 port, from 0x00 to 0x7F (and the same with bit
+// 7 set, which the index drops), read and written in byte and word form
+// against a model: 0x20-0x2F read the table, 0x40-0x5F read and write the
+// RAM, everything else reads 0 and ignores writes.
+TEST(SystemBus, Umc6650PortOverEveryIndex) {
+    auto bus = std::make_unique<SystemBus>();
+    std::array<std::uint8_t, 16> table{};
+    std::array<std::uint8_t, 32> ram{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(0xE1 + i);
+    for (std::size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<std::uint8_t>(0x81 + i);
+    bus->umc6650Table = table;
+    bus->umc6650Ram = ram;
+    const auto model = [&](unsigned index) -> std::uint8_t {
+        if (index >= 0x20 && index <= 0x2F) return table[index - 0x20];
+        if (index >= 0x40 && index <= 0x5F) return ram[index - 0x40];
+        return 0;
+    };
+    for (unsigned written = 0; written < 0x100; ++written) {
+        const unsigned index = written & 0x7F;
+        const bool wordForm = ((written ^ (written >> 7)) & 1) != 0;  // each index in both forms
+        ASSERT_EQ(wordForm ? bus->write16(0xEB0D02, static_cast<std::uint16_t>(0xA500 | written))
+                           : bus->write8(0xEB0D03, static_cast<std::uint8_t>(written)),
+                  0);
+        ASSERT_EQ(bus->read8(0xEB0D03), index) << std::hex << written;
+        ASSERT_EQ(bus->read16(0xEB0D02), index) << std::hex << written;
+        ASSERT_EQ(bus->read8(0xEB0D01), model(index)) << std::hex << index;
+        ASSERT_EQ(bus->read16(0xEB0D00), model(index)) << std::hex << index;
+        const auto value = static_cast<std::uint8_t>(written + 1);  // a different byte for every write
+        ASSERT_EQ(wordForm ? bus->write16(0xEB0D00, static_cast<std::uint16_t>(0xC300 | value))
+                           : bus->write8(0xEB0D01, value),
+                  0);
+        if (index >= 0x40 && index <= 0x5F) ram[index - 0x40] = value;
+        ASSERT_TRUE(bus->umc6650Table == table) << std::hex << index;
+        ASSERT_TRUE(bus->umc6650Ram == ram) << std::hex << index;
+        ASSERT_EQ(bus->read8(0xEB0D01), model(index)) << std::hex << index;
+        ASSERT_EQ(bus->umc6650Index, index);  // data accesses leave the index alone
+    }
 }
 
 }  // namespace
