@@ -1,6 +1,7 @@
 // The 68000 memory map, the control word, SRAM and the UMC6650 port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -137,6 +138,35 @@ TEST(SystemBus, OverlayFlagsAreStickyUntilColdReset) {
     EXPECT_FALSE(bus->lowOverlayOff);
     EXPECT_FALSE(bus->highOverlayOff);
     EXPECT_EQ(bus->read8(0x000000), biosByte(0));
+}
+
+// The cold reset clears the RAMs whole, the 65C02 cycle counter the count
+// register shows, and the DMA channels' registers; the media stay.
+TEST(SystemBus, ColdResetClearsTheMachineButNotTheMedia) {
+    auto bus = makeBus(k8K);
+    bus->soundRam.fill(0x77);
+    bus->soundCpuCycles = 12'345;
+    ASSERT_EQ(bus->read16(0xE90018), 12'345u);
+    for (std::uint32_t offset = 0x20; offset < 0x40; offset += 2) {
+        if ((offset & 0x0F) != 0x0A) {  // all but control
+            ASSERT_EQ(bus->write16(0xE90000 + offset, 0x00F5), 0);
+        }
+    }
+    const auto sram = bus->sram;
+    const auto bios = bus->bios;
+    const auto cartridge = bus->cartridge;
+    EXPECT_TRUE(bus->coldReset());
+    EXPECT_TRUE(std::all_of(bus->soundRam.begin(), bus->soundRam.end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(bus->workRam.begin(), bus->workRam.end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_EQ(bus->read16(0xE90018), 0u);
+    for (const auto& channel : bus->dma) {
+        EXPECT_EQ(channel.source, 0u);
+        EXPECT_EQ(channel.destination, 0u);
+        EXPECT_EQ(channel.count, 0u);
+    }
+    EXPECT_TRUE(bus->sram == sram);
+    EXPECT_TRUE(bus->bios == bios);
+    EXPECT_TRUE(bus->cartridge == cartridge);
 }
 
 TEST(SystemBus, SramDirtyOnlyWhenAByteChanges) {

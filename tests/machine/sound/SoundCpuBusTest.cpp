@@ -342,8 +342,12 @@ TEST(SoundCpuBus, ResetRunLineAndReadiness) {
     EXPECT_FALSE(rig.bus.loadResetImage(image.data(), 8'192));
     ASSERT_TRUE(rig.bus.loadResetImage(image.data(), image.size()));
     rig.ram[0x4000] = 0xAB;
-    rig.bus.setRunLine(1);
-    rig.cpuWrite(0x0410, 0xFF);
+    // Every field the reset clears holds something else before it.
+    ASSERT_TRUE(rig.bus.applyState({.padShift = {0x1234, 0x5678}, .padData = {0x9A, 0xBC}, .runEdgeCount = 3,
+                                    .vblankCount = 4, .irqMask = 0xFF, .irqStatus = 0x20, .um6619Index = 0x16,
+                                    .controllerPortValue = 0x3F, .resetHeld = false, .irqLine = true,
+                                    .vblankHold = true, .resetDone = true, .runLine = true, .hostAttention = true}));
+    rig.cpu(W65C02BusOperation::OpcodeFetch, 0x1234);
     rig.bus.raiseHostInterrupt();
     rig.bus.read8(0xE90000);
     EXPECT_TRUE(rig.bus.reset());
@@ -352,7 +356,10 @@ TEST(SoundCpuBus, ResetRunLineAndReadiness) {
     EXPECT_EQ(rig.ram[0x4000], 0xAB);
     EXPECT_TRUE(rig.bus.captureState() == SoundBusState{.resetDone = true});
     EXPECT_EQ(rig.bus.faultCount(), 0u);
+    EXPECT_FALSE(rig.bus.faulted());
     EXPECT_EQ(rig.bus.hostInterruptCount(), 0u);
+    EXPECT_EQ(rig.bus.lastCycle(), 0u);
+    EXPECT_EQ(rig.bus.lastOpcodeAddress(), 0u);
     EXPECT_TRUE(rig.bus.isReady());
     EXPECT_FALSE(BusRig(nullptr).bus.isReady());
 
@@ -389,10 +396,15 @@ TEST(SoundCpuBus, StateChecksAndRoundTrip) {
     BusRig other(&port);
     other.bus.loadResetImage(image.data(), image.size());
     other.bus.read8(0xE90000);
+    other.bus.raiseHostInterrupt();
+    other.cpu(W65C02BusOperation::OpcodeFetch, 0x1234);
     ASSERT_TRUE(other.bus.applyState(live));
     EXPECT_TRUE(other.bus.captureState() == live);
     EXPECT_EQ(other.bus.faultCount(), 0u);
     EXPECT_FALSE(other.bus.faulted());
+    EXPECT_EQ(other.bus.hostInterruptCount(), 0u);
+    EXPECT_EQ(other.bus.lastCycle(), 0u);
+    EXPECT_EQ(other.bus.lastOpcodeAddress(), 0u);
 
     using Change = std::function<void(SoundBusState&)>;
     const std::pair<const char*, Change> broken[] = {
