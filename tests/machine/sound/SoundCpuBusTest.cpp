@@ -96,6 +96,46 @@ TEST(SoundCpuBus, CpuSidePlainRam) {
     EXPECT_EQ(rig.bus.lastOpcodeAddress(), 0x1234);
 }
 
+// Every byte of sound RAM outside the I/O page, from the 65C02 and through
+// the 68000's window in byte and word form. The pattern differs between
+// any two addresses one bit apart, so an address bit lost on the way shows.
+TEST(SoundCpuBus, BothSidesReachEverySoundRamByte) {
+    BusRig rig;
+    const auto pattern = [](std::uint32_t i, std::uint8_t salt) { return static_cast<std::uint8_t>(i ^ (i >> 8) ^ salt); };
+    const auto plain = [](std::uint32_t i) { return (i & 0xFF00) != 0x0400; };
+    const auto ramHolds = [&](std::uint8_t salt) {
+        for (std::uint32_t i = 0; i < 0x10000; ++i) {
+            if (rig.ram[i] != (plain(i) ? pattern(i, salt) : 0)) return false;
+        }
+        return true;
+    };
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        if (plain(i)) rig.cpuWrite(static_cast<std::uint16_t>(i), pattern(i, 0x11));
+    }
+    EXPECT_TRUE(ramHolds(0x11));
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        if (plain(i)) {
+            ASSERT_EQ(rig.bus.write8(0xE80000 + i, pattern(i, 0x22)), 0) << std::hex << i;
+        }
+    }
+    EXPECT_TRUE(ramHolds(0x22));
+    for (std::uint32_t i = 0; i < 0x10000; i += 2) {
+        if (plain(i)) {
+            ASSERT_EQ(rig.bus.write16(0xE80000 + i, static_cast<std::uint16_t>(pattern(i, 0x33) << 8 | pattern(i + 1, 0x33))), 0);
+        }
+    }
+    EXPECT_TRUE(ramHolds(0x33));
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        if (!plain(i)) continue;
+        ASSERT_EQ(rig.cpuRead(static_cast<std::uint16_t>(i)), pattern(i, 0x33)) << std::hex << i;
+        ASSERT_EQ(rig.bus.read8(0xE80000 + i), pattern(i, 0x33)) << std::hex << i;
+        if ((i & 1) == 0) {
+            ASSERT_EQ(rig.bus.read16(0xE80000 + i), static_cast<std::uint32_t>(pattern(i, 0x33) << 8 | pattern(i + 1, 0x33)));
+        }
+    }
+    EXPECT_EQ(rig.bus.faultCount(), 0u);
+}
+
 TEST(SoundCpuBus, IoPageReadsAndAcknowledges) {
     hardware::Um6619 chip;
     BusRig rig(&chip);
