@@ -15,6 +15,10 @@ using qira::hardware::SystemBus;
 std::uint32_t biosByte(std::uint32_t i) { return (i ^ 0x5A) & 0xFF; }
 std::uint32_t cartByte(std::uint32_t i) { return ((i * 3 + 1) ^ (i >> 16)) & 0xFF; }
 
+// A byte for the index of a 16-bit address that differs between any two
+// indexes one bit apart, so that a lost or swapped address bit shows.
+std::uint8_t pattern(std::uint32_t i, std::uint8_t salt) { return static_cast<std::uint8_t>(i ^ (i >> 8) ^ salt); }
+
 std::unique_ptr<SystemBus> makeBus(std::uint32_t cartSize) {
     auto bus = std::make_unique<SystemBus>();
     for (std::uint32_t i = 0; i < bus->bios.size(); ++i) bus->bios[i] = static_cast<std::uint8_t>(biosByte(i));
@@ -185,14 +189,10 @@ TEST(SystemBus, SramDirtyOnlyWhenAByteChanges) {
 }
 
 // Every one of the 32,768 SRAM bytes through the window, in byte and word
-// form: odd address A reaches byte (A >> 1) & 0x7FFF. The pattern differs
-// between any two bytes whose indexes differ in one bit, so a write that
-// lands in the wrong half (or quarter, or ...) of SRAM shows.
+// form: odd address A reaches byte (A >> 1) & 0x7FFF. A write that lands in
+// the wrong half (or quarter, or ...) of SRAM shows in the pattern.
 TEST(SystemBus, SramWindowReachesEveryByte) {
     auto bus = std::make_unique<SystemBus>();
-    const auto pattern = [](std::uint32_t i, std::uint8_t salt) {
-        return static_cast<std::uint8_t>((i ^ (i >> 8)) ^ salt);
-    };
     const auto expectImage = [&](std::uint8_t salt) {
         std::array<std::uint8_t, 0x8000> image{};
         for (std::uint32_t i = 0; i < image.size(); ++i) image[i] = pattern(i, salt);
@@ -217,6 +217,31 @@ TEST(SystemBus, SramWindowReachesEveryByte) {
     ASSERT_EQ(bus->write16(0xECFFFE, static_cast<std::uint8_t>(~pattern(0x7FFF, 0x3C))), 0);
     EXPECT_TRUE(bus->sramDirty);
     EXPECT_EQ(bus->sram[0x7FFF], static_cast<std::uint8_t>(~pattern(0x7FFF, 0x3C)));
+}
+
+// Work RAM through each of its four mirrors: written at one (in bytes or
+// words), read as bytes and words at the next, every address patterned.
+TEST(SystemBus, WorkRamReachesEveryByteInEveryMirror) {
+    auto bus = std::make_unique<SystemBus>();
+    for (std::uint32_t mirror = 0; mirror < 4; ++mirror) {
+        const std::uint32_t base = 0xFC0000 + mirror * 0x10000;
+        const std::uint32_t next = 0xFC0000 + ((mirror + 1) & 3) * 0x10000;
+        const auto salt = static_cast<std::uint8_t>(0x40 * mirror + 1);
+        if (mirror % 2 == 0) {
+            for (std::uint32_t i = 0; i < 0x10000; ++i) ASSERT_EQ(bus->write8(base + i, pattern(i, salt)), 0);
+        } else {
+            for (std::uint32_t i = 0; i < 0x10000; i += 2) {
+                ASSERT_EQ(bus->write16(base + i, static_cast<std::uint16_t>(pattern(i, salt) << 8 | pattern(i + 1, salt))), 0);
+            }
+        }
+        for (std::uint32_t i = 0; i < 0x10000; ++i) {
+            ASSERT_EQ(bus->workRam[i], pattern(i, salt)) << std::hex << base + i;
+            ASSERT_EQ(bus->read8(next + i), pattern(i, salt)) << std::hex << next + i;
+            if (i % 2 == 0) {
+                ASSERT_EQ(bus->read16(next + i), static_cast<std::uint32_t>(pattern(i, salt) << 8 | pattern(i + 1, salt)));
+            }
+        }
+    }
 }
 
 TEST(SystemBus, RunLineFollowsTheSoundSide) {
