@@ -61,8 +61,9 @@ TEST(RomNormalizer, SizesAndResetVectors) {
     }
 }
 
+// The largest image, so that the swap is seen to reach its last word.
 TEST(RomNormalizer, WordSwappedCopyGivesTheSameImage) {
-    const auto stored = romImage(0x2000, 0x00FF0000, 0x100, 12);
+    const auto stored = romImage(0x400000, 0x00FF0000, 0x100, 12);
     const auto swapped = wordSwapped(stored);
     const NormalizedRomImage a = normalizeRomImage(stored.data(), stored.size(), RomImageKind::Cartridge);
     const NormalizedRomImage b = normalizeRomImage(swapped.data(), swapped.size(), RomImageKind::Cartridge);

@@ -73,6 +73,30 @@ TEST(AudioRing, TakesOneLittleEndianBlockAcrossTheRingEnd) {
     }
 }
 
+// Twice round the whole ring in uneven stores and whole blocks: every
+// frame comes out once, in order, wherever the positions stand.
+TEST(AudioRing, FramesComeOutInOrderTwiceRoundTheRing) {
+    Ring ring;
+    std::uint32_t stored = 0;
+    std::uint32_t taken = 0;
+    while (taken < 2 * kAudioRingFrames + 1000) {
+        stored += ring.store(countingFrames(stored, 300));
+        while (ring.queued >= kAudioBlockFrames) {
+            std::uint8_t block[kAudioBufferBytes];
+            takeAudioBlock(ring.samples.data(), ring.read, ring.queued, block);
+            for (std::uint32_t n = 0; n < kAudioBlockFrames; ++n) {
+                std::int16_t left = 0;
+                std::memcpy(&left, block + n * 4, 2);
+                ASSERT_EQ(left, static_cast<std::int16_t>(taken + n)) << "frame " << taken + n;
+            }
+            taken += kAudioBlockFrames;
+            ASSERT_EQ(ring.read, taken % kAudioRingFrames);
+        }
+        ASSERT_EQ(ring.write, stored % kAudioRingFrames);
+        ASSERT_EQ(ring.queued, stored - taken);
+    }
+}
+
 TEST(AudioRing, FreeBufferSearchIsCyclicFromTheNextBuffer) {
     bool inFlight[kAudioBufferCount] = {};
     std::uint64_t next = 17;

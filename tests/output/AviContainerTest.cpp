@@ -175,9 +175,10 @@ TEST(AviContainer, AudioOnlyRecording) {
     for (int i = 0; i < 16; ++i) {
         ASSERT_EQ(avi.writeAudioChunk(file, block.data(), 256, error), AviContainer::ChunkResult::kWritten);
     }
+    ASSERT_EQ(avi.writeAudioChunk(file, block.data(), 100, error), AviContainer::ChunkResult::kWritten);
     ASSERT_TRUE(avi.finish(file, error));
-    EXPECT_EQ(u32(file.bytes, 264), 4'096u);
-    EXPECT_EQ(u32(file.bytes, 268), 1'024u);
+    EXPECT_EQ(u32(file.bytes, 264), 4'196u);
+    EXPECT_EQ(u32(file.bytes, 268), 1'024u);  // the largest chunk, not the last
     EXPECT_EQ(u32(file.bytes, 140), 0u);
     EXPECT_EQ(u32(file.bytes, 60), 1'024u);
 }
@@ -203,8 +204,17 @@ TEST(AviContainer, TheLimitCountsTheIndexAndTheIdx1Header) {
         ASSERT_TRUE(avi.finish(file, error));
         EXPECT_LE(file.bytes.size(), limit);
     }
-    // An odd payload counts its pad byte; the second chunk counts the first
-    // entry already in the index.
+    // An odd payload counts its pad byte: 101 bytes take 110 with their
+    // header and pad, 134 with the index entry and the idx1 header.
+    {
+        MemoryFile file;
+        AviContainer avi(324 + 133);
+        std::wstring error;
+        ASSERT_TRUE(avi.writeHeaders(file, kPeriod342, error));
+        EXPECT_TRUE(avi.chunkFits(file, 100));
+        EXPECT_FALSE(avi.chunkFits(file, 101));
+    }
+    // The second chunk counts the first entry already in the index.
     MemoryFile file;
     AviContainer avi(324 + 110 + 110 + 32 + 8);
     std::wstring error;

@@ -85,6 +85,13 @@ TEST(ComposeCaptureFrame, FourThreeStretchesTheApertureOverTheFrame) {
     EXPECT_EQ(at(out, 0, 0), source(0, 8));
     EXPECT_EQ(at(out, 319, 239), source(255, 8 + 239 * 224 / 240));
     EXPECT_EQ(at(out, 5, 15), source(5 * 256 / 320, 8 + 15 * 224 / 240));
+    // The whole width, 224 rows stretched: every column still its own.
+    ASSERT_TRUE(composeCaptureFrame(src.data(), src.size(), {0, 8, 320, 232}, true, out.data()));
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            ASSERT_EQ(at(out, x, y), source(x, 8 + y * 224 / 240)) << x << "," << y;
+        }
+    }
 }
 
 TEST(ComposeCaptureFrame, ShortApertureIsCentredVertically) {

@@ -251,6 +251,16 @@ TEST(FrameClock, FullSpeedPresentsAtMost60TimesASecond) {
     }
     EXPECT_EQ(host.renders, 20);
     EXPECT_EQ(host.presents.size(), 2u);
+
+    // Below 60 counter ticks a second the presents are still a tick apart.
+    FrameClock slow;
+    slow.qpcFrequency = 30;
+    host.recording = false;
+    host.presents.clear();
+    for (int i = 0; i < 3; ++i) runFrameTick(slow, audio, fullSpeed, host);
+    host.now += 1;
+    runFrameTick(slow, audio, fullSpeed, host);
+    EXPECT_EQ(host.presents.size(), 2u);
 }
 
 TEST(FrameClock, TheSqueezeResamplesToTheElapsedTime) {
@@ -296,6 +306,22 @@ TEST(FrameClock, TheSqueezeResamplesToTheElapsedTime) {
     EXPECT_EQ(host.pushed, (std::vector<std::int16_t>{0, 0, 500, -1, 1'000, -3, 2'000, -5, 3'000, -8}));
     host.pushed.clear();
 
+    // The remainder carries from squeeze to squeeze: one tick at 7 kHz is
+    // 6 6/7 frames, so 6 and then 7.
+    a = collected(100);
+    for (const std::size_t frames : {6u, 7u}) {
+        host.pushed.clear();
+        a.framesCollected = 100;  // the same frames collected again
+        squeezeFullSpeedAudio(a, a.previousSqueezeTime + 1, 7'000, host);
+        EXPECT_EQ(host.pushed.size(), 2 * frames);
+    }
+    // Longer than 8,192 frames (200 ticks at 1,000 Hz is 9,600): 8,192.
+    host.pushed.clear();
+    a = collected(100);
+    squeezeFullSpeedAudio(a, 1'200, 1'000, host);
+    EXPECT_EQ(host.pushed.size(), 2u * 8'192);
+    host.pushed.clear();
+
     // No time elapsed: 800 frames. One frame collected: that frame alone.
     a = collected(100);
     squeezeFullSpeedAudio(a, 1'000, 1'000, host);
@@ -327,6 +353,31 @@ TEST(FrameClock, AFullCollectionIsHalvedAndTheStrideDoubled) {
     EXPECT_EQ(a.input[2 * 1], 2);        // frames 0, 2, 4, ... remain
     EXPECT_EQ(a.input[2 * 16'383], 32'766);
     EXPECT_EQ(a.framesSeen, 32'772u);
+    // The stride doubles only while it stays a positive 32-bit signed value.
+    for (const std::uint32_t stride : {1u << 29, 1u << 30}) {
+        FullSpeedAudioBuffer full;
+        full.framesCollected = kFullSpeedInputFrames;
+        full.keepStride = stride;
+        collectFullSpeedAudio(full, block.data(), 1);
+        EXPECT_EQ(full.keepStride, 1u << 30);
+    }
+
+    // A squeeze that pushes nothing keeps the stride; one that pushes starts
+    // afresh, keeping every frame again.
+    FakeHost host;
+    a.previousSqueezeTime = 1'000;
+    squeezeFullSpeedAudio(a, 1'001, 10'000'000, host);
+    ASSERT_TRUE(host.pushed.empty());
+    EXPECT_EQ(a.keepStride, 2u);
+    squeezeFullSpeedAudio(a, 1'100, 1'000, host);
+    ASSERT_FALSE(host.pushed.empty());
+    EXPECT_EQ(a.keepStride, 1u);
+    EXPECT_EQ(a.framesSeen, 0u);
+    for (int f = 0; f < 5; ++f) block[2 * f] = block[2 * f + 1] = static_cast<std::int16_t>(-f);
+    collectFullSpeedAudio(a, block.data(), 5);
+    EXPECT_EQ(a.framesCollected, 5u);
+    EXPECT_EQ(a.input[2 * 1], -1);
+    EXPECT_EQ(a.input[2 * 4], -4);
 }
 
 }  // namespace

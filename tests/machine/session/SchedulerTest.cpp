@@ -329,6 +329,57 @@ TEST(Scheduler, SoundProcessorRunsOneCyclePerEdge) {
     }
 }
 
+// The cycle the 65C02 runs when it starts is counted at the edge 20 ticks
+// before the synchronisation that starts it; the first edge stays recorded
+// across a restart, the last one moves on.
+TEST(Scheduler, TheStartingCycleIsRecordedAtTheEdge20TicksBack) {
+    auto machine = qira::test::loadedSession("boot_bios", "boot_cart", loopingSoundImage());
+    ASSERT_TRUE(machine);
+    machine->bus.coldReset();
+    SyncDriver driver(*machine);
+    ASSERT_EQ(driver.run(33).abort, 0);  // tick 330: the edges at 289 and 313 lie before it
+    ASSERT_EQ(machine->bus.write16(0xE9001C, 0x0001), 0);
+    ASSERT_EQ(driver.run(1).abort, 0);
+    EXPECT_EQ(machine->firstSoundEdge, std::optional<std::uint64_t>(289));
+    EXPECT_EQ(machine->lastSoundEdge, std::optional<std::uint64_t>(337));  // the edge run after it
+    ASSERT_EQ(driver.run(100).abort, 0);
+    ASSERT_EQ(machine->bus.write16(0xE9001C, 0x0000), 0);
+    ASSERT_EQ(driver.run(10).abort, 0);  // held: no edges
+    ASSERT_EQ(machine->bus.write16(0xE9001C, 0x0001), 0);
+    const std::uint64_t restart = machine->masterTick();
+    ASSERT_EQ(driver.run(0).abort, 0);  // the starting cycle alone
+    EXPECT_EQ(machine->firstSoundEdge, std::optional<std::uint64_t>(289));
+    EXPECT_EQ(machine->lastSoundEdge, qira::session::soundEdgeAtOrBefore(restart - 20).tick);
+}
+
+// The look-back's checkpoints at the end of a request are those of its last
+// two edges, however long the request: the second-last edge lies up to 47
+// ticks before the end. Requests of 13 cycles end at every even distance
+// from the edges; after each, the checkpoints equal those of the same time
+// run in single cycles, where every edge is checkpointed.
+TEST(Scheduler, LongRequestsEndWithTheCheckpointsOfTheirLastTwoEdges) {
+    auto coarse = qira::test::loadedSession("boot_bios", "boot_cart", loopingSoundImage());
+    auto fine = qira::test::loadedSession("boot_bios", "boot_cart", loopingSoundImage());
+    ASSERT_TRUE(coarse && fine);
+    for (MachineSession* machine : {coarse.get(), fine.get()}) {
+        machine->bus.coldReset();
+        ASSERT_EQ(machine->bus.write16(0xE9001C, 0x0001), 0);
+    }
+    SyncDriver big(*coarse);
+    SyncDriver small(*fine);
+    int farthest = 0;  // ends whose second-last edge, 47 ticks back, holds B
+    for (int request = 0; request < 240; ++request) {
+        ASSERT_EQ(big.run(13).abort, 0);
+        for (int i = 0; i < 13; ++i) ASSERT_EQ(small.run(1).abort, 0);
+        ASSERT_EQ(coarse->lastSoundEdge, fine->lastSoundEdge);
+        ASSERT_TRUE(coarse->checkpoints == fine->checkpoints)
+            << "request " << request << " ending " << coarse->masterTick() - *coarse->lastSoundEdge
+            << " ticks after its last edge";
+        if (fine->checkpoints.b() != nullptr && fine->masterTick() - *fine->lastSoundEdge == 23) ++farthest;
+    }
+    EXPECT_GE(farthest, 5);
+}
+
 }  // namespace
 
 namespace {
@@ -350,6 +401,26 @@ void loadLookBackProgram(MachineSession& machine, std::uint16_t loop) {
     ram[0xFFFF] = 0x02;
 }
 
+// A machine running the look-back program (null when it cannot start).
+std::unique_ptr<MachineSession> lookBackSession(std::uint16_t loop) {
+    auto machine = qira::test::loadedSession("boot_bios", "boot_cart");
+    if (!machine) return machine;
+    machine->bus.coldReset();
+    loadLookBackProgram(*machine, loop);
+    if (machine->bus.write16(0xE9001C, 0x0001) != 0) machine.reset();
+    return machine;
+}
+
+// Raises the host interrupt, lets the 65C02 take it and answers the return
+// address its handler stored (0 when a request aborted).
+std::uint16_t returnAddressOfTheHostInterrupt(MachineSession& machine, SyncDriver& driver) {
+    if (machine.bus.write16(0xE9000A, 0) != 0) return 0;
+    for (int i = 0; i < 100; ++i) {
+        if (driver.run(1).abort != 0) return 0;
+    }
+    return static_cast<std::uint16_t>(machine.bus.soundRam[0x20] | machine.bus.soundRam[0x21] << 8);
+}
+
 struct LookBackCase {
     const char* name;
     std::uint16_t loop;
@@ -361,12 +432,9 @@ class HostInterruptLookBack : public ::testing::TestWithParam<LookBackCase> {};
 
 TEST_P(HostInterruptLookBack, TakesTheInterruptFromTheInstructionJustBegun) {
     const LookBackCase& c = GetParam();
-    auto machine = qira::test::loadedSession("boot_bios", "boot_cart");
+    auto machine = lookBackSession(c.loop);
     ASSERT_TRUE(machine);
-    machine->bus.coldReset();
-    loadLookBackProgram(*machine, c.loop);
     SyncDriver driver(*machine);
-    ASSERT_EQ(machine->bus.write16(0xE9001C, 0x0001), 0);
     // Run until the LDA's fetch lies one or two edges back and exactly those
     // edges fall within the last 44 ticks (the look-back window).
     bool armed = false;
@@ -381,19 +449,70 @@ TEST_P(HostInterruptLookBack, TakesTheInterruptFromTheInstructionJustBegun) {
         armed = c.cyclesIntoInstruction == 1 ? sinceEdge >= 20 : sinceEdge < 19;
     }
     ASSERT_TRUE(armed);
-    ASSERT_EQ(machine->bus.write16(0xE9000A, 0), 0);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(driver.run(1).abort, 0);
-    const std::uint16_t pushed = static_cast<std::uint16_t>(machine->bus.soundRam[0x20] | machine->bus.soundRam[0x21] << 8);
-    EXPECT_EQ(pushed, c.returnAddress);
+    EXPECT_EQ(returnAddressOfTheHostInterrupt(*machine, driver), c.returnAddress);
 }
 
 // In plain RAM the interrupt is taken before the LDA just begun; run from
 // the I/O page (its operand fetch reads the I/O page), the LDA completes
-// first and the interrupt follows it.
+// first and the interrupt follows it, and so it does when only the first of
+// the two cycles to undo read the I/O page (the operand at 0x04FF, then the
+// zero page).
 INSTANTIATE_TEST_SUITE_P(Table, HostInterruptLookBack,
                          ::testing::Values(LookBackCase{"OneEdgeIntoPlainRam", 0x0206, 1, 0x0206},
                                            LookBackCase{"TwoEdgesIntoPlainRam", 0x0206, 2, 0x0206},
-                                           LookBackCase{"OneEdgeIntoIoPage", 0x0480, 1, 0x0482}),
+                                           LookBackCase{"OneEdgeIntoIoPage", 0x0480, 1, 0x0482},
+                                           LookBackCase{"TwoEdgesIntoAnOperandAtTheIoPageEnd", 0x04FE, 2, 0x0500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The replay when the request that brought the 65C02 two edges into the LDA
+// was long, so that the LDA began at its second-last edge a few dozen ticks
+// before its end. Single-cycle requests find how many requests lead there;
+// a second machine runs the last 40 cycles as one request. Up to the tick
+// 17,897,713 the edges fall 24 ticks apart on odd ticks, and the farthest
+// second-last edge within the look-back is 43 ticks back; later they fall on
+// even ticks, and one lies exactly 44 ticks back, just out of reach: the
+// LDA then completes before the interrupt.
+struct LongRequestCase {
+    const char* name;
+    std::int32_t lead;     // cycles run in one request before the search
+    std::uint64_t behind;  // ticks from the second-last edge to the request's end
+    std::uint16_t returnAddress;
+};
+
+class LookBackAfterALongRequest : public ::testing::TestWithParam<LongRequestCase> {};
+
+TEST_P(LookBackAfterALongRequest, ReplaysOnlyWithinReach) {
+    const LongRequestCase& c = GetParam();
+    const auto start = [&c] {
+        auto machine = lookBackSession(0x0206);
+        if (machine && SyncDriver(*machine).run(c.lead).abort != 0) machine.reset();
+        return machine;
+    };
+    auto probe = start();
+    ASSERT_TRUE(probe);
+    SyncDriver probing(*probe);
+    int requests = 0;
+    for (bool found = false; !found;) {
+        ASSERT_LT(requests, 20'000);
+        ASSERT_EQ(probing.run(1).abort, 0);
+        ++requests;
+        const auto* b = probe->checkpoints.b();
+        found = requests > 200 && b != nullptr && b->opcodeAddress == 0x0206 &&
+                probe->w65c02->cycleCount() == b->cycleCount + 2 &&
+                probe->masterTick() - *probe->lastSoundEdge + 24 == c.behind;
+    }
+    auto machine = start();
+    ASSERT_TRUE(machine);
+    SyncDriver driver(*machine);
+    for (int i = 0; i < requests - 40; ++i) ASSERT_EQ(driver.run(1).abort, 0);
+    ASSERT_EQ(driver.run(40).abort, 0);
+    ASSERT_EQ(machine->masterTick(), probe->masterTick());
+    EXPECT_EQ(returnAddressOfTheHostInterrupt(*machine, driver), c.returnAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LookBackAfterALongRequest,
+                         ::testing::Values(LongRequestCase{"SecondLastEdge43TicksBack", 1, 43, 0x0206},
+                                           LongRequestCase{"SecondLastEdge44TicksBack", 1'800'000, 44, 0x0208}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,8 @@
 // running real 68000 programs assembled by the build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SessionHelpers.h"
 
 namespace {
@@ -216,6 +218,31 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       kFaultInterruptLevel, 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Installing media again replaces every image: an SRAM or UMC6650 table
+// left out is blank (and clean), not the previous game's.
+TEST(Session, InstallingAgainLeavesNothingOfThePreviousMedia) {
+    auto machine = std::make_unique<MachineSession>();
+    const auto bios = qira::test::loadImage("boot_bios");
+    const std::vector<std::uint8_t> sram(32'768, 0x5A);
+    const std::vector<std::uint8_t> table(16, 0xC3);
+    MediaImages images;
+    images.bios = bios;
+    images.sram = sram;
+    images.umc6650Table = table;
+    ASSERT_TRUE(installMedia(*machine, images));
+    EXPECT_EQ(machine->bus.sram[0x7FFF], 0x5A);
+    EXPECT_EQ(machine->bus.umc6650Table[15], 0xC3);
+    machine->bus.sramDirty = true;
+    images.sram = {};
+    images.umc6650Table = {};
+    ASSERT_TRUE(installMedia(*machine, images));
+    EXPECT_TRUE(std::all_of(machine->bus.sram.begin(), machine->bus.sram.end(), [](std::uint8_t v) { return v == 0xFF; }));
+    EXPECT_FALSE(machine->bus.sramDirty);
+    EXPECT_TRUE(std::all_of(machine->bus.umc6650Table.begin(), machine->bus.umc6650Table.end(),
+                            [](std::uint8_t v) { return v == 0; }));
+    EXPECT_FALSE(machine->bus.umc6650Present);
+}
 
 TEST(Session, ColdResetWithoutSoundImageStops) {
     auto machine = std::make_unique<MachineSession>();

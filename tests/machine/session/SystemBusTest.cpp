@@ -1,6 +1,8 @@
 // The 68000 memory map, the control word, SRAM and the UMC6650 port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "FakeSoundPort.h"
@@ -12,6 +14,10 @@ using qira::hardware::SystemBus;
 
 std::uint32_t biosByte(std::uint32_t i) { return (i ^ 0x5A) & 0xFF; }
 std::uint32_t cartByte(std::uint32_t i) { return ((i * 3 + 1) ^ (i >> 16)) & 0xFF; }
+
+// A byte for the index of a 16-bit address that differs between any two
+// indexes one bit apart, so that a lost or swapped address bit shows.
+std::uint8_t pattern(std::uint32_t i, std::uint8_t salt) { return static_cast<std::uint8_t>(i ^ (i >> 8) ^ salt); }
 
 std::unique_ptr<SystemBus> makeBus(std::uint32_t cartSize) {
     auto bus = std::make_unique<SystemBus>();
@@ -138,6 +144,35 @@ TEST(SystemBus, OverlayFlagsAreStickyUntilColdReset) {
     EXPECT_EQ(bus->read8(0x000000), biosByte(0));
 }
 
+// The cold reset clears the RAMs whole, the 65C02 cycle counter the count
+// register shows, and the DMA channels' registers; the media stay.
+TEST(SystemBus, ColdResetClearsTheMachineButNotTheMedia) {
+    auto bus = makeBus(k8K);
+    bus->soundRam.fill(0x77);
+    bus->soundCpuCycles = 12'345;
+    ASSERT_EQ(bus->read16(0xE90018), 12'345u);
+    for (std::uint32_t offset = 0x20; offset < 0x40; offset += 2) {
+        if ((offset & 0x0F) != 0x0A) {  // all but control
+            ASSERT_EQ(bus->write16(0xE90000 + offset, 0x00F5), 0);
+        }
+    }
+    const auto sram = bus->sram;
+    const auto bios = bus->bios;
+    const auto cartridge = bus->cartridge;
+    EXPECT_TRUE(bus->coldReset());
+    EXPECT_TRUE(std::all_of(bus->soundRam.begin(), bus->soundRam.end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(bus->workRam.begin(), bus->workRam.end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_EQ(bus->read16(0xE90018), 0u);
+    for (const auto& channel : bus->dma) {
+        EXPECT_EQ(channel.source, 0u);
+        EXPECT_EQ(channel.destination, 0u);
+        EXPECT_EQ(channel.count, 0u);
+    }
+    EXPECT_TRUE(bus->sram == sram);
+    EXPECT_TRUE(bus->bios == bios);
+    EXPECT_TRUE(bus->cartridge == cartridge);
+}
+
 TEST(SystemBus, SramDirtyOnlyWhenAByteChanges) {
     auto bus = makeBus(k8K);
     EXPECT_EQ(bus->write8(0xEC0001, 0x55), 0);
@@ -151,6 +186,62 @@ TEST(SystemBus, SramDirtyOnlyWhenAByteChanges) {
     const std::uint8_t before = bus->sram[0];
     bus->coldReset();
     EXPECT_EQ(bus->sram[0], before);  // SRAM survives the reset
+}
+
+// Every one of the 32,768 SRAM bytes through the window, in byte and word
+// form: odd address A reaches byte (A >> 1) & 0x7FFF. A write that lands in
+// the wrong half (or quarter, or ...) of SRAM shows in the pattern.
+TEST(SystemBus, SramWindowReachesEveryByte) {
+    auto bus = std::make_unique<SystemBus>();
+    const auto expectImage = [&](std::uint8_t salt) {
+        std::array<std::uint8_t, 0x8000> image{};
+        for (std::uint32_t i = 0; i < image.size(); ++i) image[i] = pattern(i, salt);
+        return image == bus->sram;  // what the cartridge save writes out
+    };
+    // Byte writes at the odd addresses, word writes at the even ones.
+    for (std::uint32_t i = 0; i < 0x8000; ++i) ASSERT_EQ(bus->write8(0xEC0000 + 2 * i + 1, pattern(i, 0x00)), 0);
+    EXPECT_TRUE(bus->sramDirty);
+    EXPECT_TRUE(expectImage(0x00));
+    for (std::uint32_t i = 0; i < 0x8000; ++i) ASSERT_EQ(bus->write16(0xEC0000 + 2 * i, 0x5A00 | pattern(i, 0x3C)), 0);
+    EXPECT_TRUE(expectImage(0x3C));
+    for (std::uint32_t i = 0; i < 0x8000; ++i) {
+        const std::uint32_t address = 0xEC0000 + 2 * i;
+        ASSERT_EQ(bus->read8(address + 1), pattern(i, 0x3C)) << std::hex << address;
+        ASSERT_EQ(bus->read8(address), 0xFF) << std::hex << address;
+        ASSERT_EQ(bus->read16(address), 0xFF00u | pattern(i, 0x3C)) << std::hex << address;
+    }
+    // The same bytes again change nothing; a new one at the very top does.
+    bus->sramDirty = false;
+    for (std::uint32_t i = 0; i < 0x8000; ++i) ASSERT_EQ(bus->write8(0xEC0000 + 2 * i + 1, pattern(i, 0x3C)), 0);
+    EXPECT_FALSE(bus->sramDirty);
+    ASSERT_EQ(bus->write16(0xECFFFE, static_cast<std::uint8_t>(~pattern(0x7FFF, 0x3C))), 0);
+    EXPECT_TRUE(bus->sramDirty);
+    EXPECT_EQ(bus->sram[0x7FFF], static_cast<std::uint8_t>(~pattern(0x7FFF, 0x3C)));
+}
+
+// Work RAM through each of its four mirrors: written at one (in bytes or
+// words), read as bytes and words at the next, every address patterned.
+TEST(SystemBus, WorkRamReachesEveryByteInEveryMirror) {
+    auto bus = std::make_unique<SystemBus>();
+    for (std::uint32_t mirror = 0; mirror < 4; ++mirror) {
+        const std::uint32_t base = 0xFC0000 + mirror * 0x10000;
+        const std::uint32_t next = 0xFC0000 + ((mirror + 1) & 3) * 0x10000;
+        const auto salt = static_cast<std::uint8_t>(0x40 * mirror + 1);
+        if (mirror % 2 == 0) {
+            for (std::uint32_t i = 0; i < 0x10000; ++i) ASSERT_EQ(bus->write8(base + i, pattern(i, salt)), 0);
+        } else {
+            for (std::uint32_t i = 0; i < 0x10000; i += 2) {
+                ASSERT_EQ(bus->write16(base + i, static_cast<std::uint16_t>(pattern(i, salt) << 8 | pattern(i + 1, salt))), 0);
+            }
+        }
+        for (std::uint32_t i = 0; i < 0x10000; ++i) {
+            ASSERT_EQ(bus->workRam[i], pattern(i, salt)) << std::hex << base + i;
+            ASSERT_EQ(bus->read8(next + i), pattern(i, salt)) << std::hex << next + i;
+            if (i % 2 == 0) {
+                ASSERT_EQ(bus->read16(next + i), static_cast<std::uint32_t>(pattern(i, salt) << 8 | pattern(i + 1, salt)));
+            }
+        }
+    }
 }
 
 TEST(SystemBus, RunLineFollowsTheSoundSide) {
@@ -202,6 +293,45 @@ TEST(SystemBus, Umc6650Port) {
     EXPECT_EQ(bus->umc6650Index, 0x7F);
     EXPECT_EQ(bus->umc6650Ram[1], 0);
     EXPECT_EQ(bus->umc6650Table[5], 0xE5);
+}
+
+// Every index of the UMC6650 port, from 0x00 to 0x7F (and the same with bit
+// 7 set, which the index drops), read and written in byte and word form
+// against a model: 0x20-0x2F read the table, 0x40-0x5F read and write the
+// RAM, everything else reads 0 and ignores writes.
+TEST(SystemBus, Umc6650PortOverEveryIndex) {
+    auto bus = std::make_unique<SystemBus>();
+    std::array<std::uint8_t, 16> table{};
+    std::array<std::uint8_t, 32> ram{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(0xE1 + i);
+    for (std::size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<std::uint8_t>(0x81 + i);
+    bus->umc6650Table = table;
+    bus->umc6650Ram = ram;
+    const auto model = [&](unsigned index) -> std::uint8_t {
+        if (index >= 0x20 && index <= 0x2F) return table[index - 0x20];
+        if (index >= 0x40 && index <= 0x5F) return ram[index - 0x40];
+        return 0;
+    };
+    for (unsigned written = 0; written < 0x100; ++written) {
+        const unsigned index = written & 0x7F;
+        const bool wordForm = ((written ^ (written >> 7)) & 1) != 0;  // each index in both forms
+        ASSERT_EQ(wordForm ? bus->write16(0xEB0D02, static_cast<std::uint16_t>(0xA500 | written))
+                           : bus->write8(0xEB0D03, static_cast<std::uint8_t>(written)),
+                  0);
+        ASSERT_EQ(bus->read8(0xEB0D03), index) << std::hex << written;
+        ASSERT_EQ(bus->read16(0xEB0D02), index) << std::hex << written;
+        ASSERT_EQ(bus->read8(0xEB0D01), model(index)) << std::hex << index;
+        ASSERT_EQ(bus->read16(0xEB0D00), model(index)) << std::hex << index;
+        const auto value = static_cast<std::uint8_t>(written + 1);  // a different byte for every write
+        ASSERT_EQ(wordForm ? bus->write16(0xEB0D00, static_cast<std::uint16_t>(0xC300 | value))
+                           : bus->write8(0xEB0D01, value),
+                  0);
+        if (index >= 0x40 && index <= 0x5F) ram[index - 0x40] = value;
+        ASSERT_TRUE(bus->umc6650Table == table) << std::hex << index;
+        ASSERT_TRUE(bus->umc6650Ram == ram) << std::hex << index;
+        ASSERT_EQ(bus->read8(0xEB0D01), model(index)) << std::hex << index;
+        ASSERT_EQ(bus->umc6650Index, index);  // data accesses leave the index alone
+    }
 }
 
 }  // namespace

@@ -96,6 +96,46 @@ TEST(SoundCpuBus, CpuSidePlainRam) {
     EXPECT_EQ(rig.bus.lastOpcodeAddress(), 0x1234);
 }
 
+// Every byte of sound RAM outside the I/O page, from the 65C02 and through
+// the 68000's window in byte and word form. The pattern differs between
+// any two addresses one bit apart, so an address bit lost on the way shows.
+TEST(SoundCpuBus, BothSidesReachEverySoundRamByte) {
+    BusRig rig;
+    const auto pattern = [](std::uint32_t i, std::uint8_t salt) { return static_cast<std::uint8_t>(i ^ (i >> 8) ^ salt); };
+    const auto plain = [](std::uint32_t i) { return (i & 0xFF00) != 0x0400; };
+    const auto ramHolds = [&](std::uint8_t salt) {
+        for (std::uint32_t i = 0; i < 0x10000; ++i) {
+            if (rig.ram[i] != (plain(i) ? pattern(i, salt) : 0)) return false;
+        }
+        return true;
+    };
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        if (plain(i)) rig.cpuWrite(static_cast<std::uint16_t>(i), pattern(i, 0x11));
+    }
+    EXPECT_TRUE(ramHolds(0x11));
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        if (plain(i)) {
+            ASSERT_EQ(rig.bus.write8(0xE80000 + i, pattern(i, 0x22)), 0) << std::hex << i;
+        }
+    }
+    EXPECT_TRUE(ramHolds(0x22));
+    for (std::uint32_t i = 0; i < 0x10000; i += 2) {
+        if (plain(i)) {
+            ASSERT_EQ(rig.bus.write16(0xE80000 + i, static_cast<std::uint16_t>(pattern(i, 0x33) << 8 | pattern(i + 1, 0x33))), 0);
+        }
+    }
+    EXPECT_TRUE(ramHolds(0x33));
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+        if (!plain(i)) continue;
+        ASSERT_EQ(rig.cpuRead(static_cast<std::uint16_t>(i)), pattern(i, 0x33)) << std::hex << i;
+        ASSERT_EQ(rig.bus.read8(0xE80000 + i), pattern(i, 0x33)) << std::hex << i;
+        if ((i & 1) == 0) {
+            ASSERT_EQ(rig.bus.read16(0xE80000 + i), static_cast<std::uint32_t>(pattern(i, 0x33) << 8 | pattern(i + 1, 0x33)));
+        }
+    }
+    EXPECT_EQ(rig.bus.faultCount(), 0u);
+}
+
 TEST(SoundCpuBus, IoPageReadsAndAcknowledges) {
     hardware::Um6619 chip;
     BusRig rig(&chip);
@@ -342,8 +382,12 @@ TEST(SoundCpuBus, ResetRunLineAndReadiness) {
     EXPECT_FALSE(rig.bus.loadResetImage(image.data(), 8'192));
     ASSERT_TRUE(rig.bus.loadResetImage(image.data(), image.size()));
     rig.ram[0x4000] = 0xAB;
-    rig.bus.setRunLine(1);
-    rig.cpuWrite(0x0410, 0xFF);
+    // Every field the reset clears holds something else before it.
+    ASSERT_TRUE(rig.bus.applyState({.padShift = {0x1234, 0x5678}, .padData = {0x9A, 0xBC}, .runEdgeCount = 3,
+                                    .vblankCount = 4, .irqMask = 0xFF, .irqStatus = 0x20, .um6619Index = 0x16,
+                                    .controllerPortValue = 0x3F, .resetHeld = false, .irqLine = true,
+                                    .vblankHold = true, .resetDone = true, .runLine = true, .hostAttention = true}));
+    rig.cpu(W65C02BusOperation::OpcodeFetch, 0x1234);
     rig.bus.raiseHostInterrupt();
     rig.bus.read8(0xE90000);
     EXPECT_TRUE(rig.bus.reset());
@@ -352,7 +396,10 @@ TEST(SoundCpuBus, ResetRunLineAndReadiness) {
     EXPECT_EQ(rig.ram[0x4000], 0xAB);
     EXPECT_TRUE(rig.bus.captureState() == SoundBusState{.resetDone = true});
     EXPECT_EQ(rig.bus.faultCount(), 0u);
+    EXPECT_FALSE(rig.bus.faulted());
     EXPECT_EQ(rig.bus.hostInterruptCount(), 0u);
+    EXPECT_EQ(rig.bus.lastCycle(), 0u);
+    EXPECT_EQ(rig.bus.lastOpcodeAddress(), 0u);
     EXPECT_TRUE(rig.bus.isReady());
     EXPECT_FALSE(BusRig(nullptr).bus.isReady());
 
@@ -389,10 +436,15 @@ TEST(SoundCpuBus, StateChecksAndRoundTrip) {
     BusRig other(&port);
     other.bus.loadResetImage(image.data(), image.size());
     other.bus.read8(0xE90000);
+    other.bus.raiseHostInterrupt();
+    other.cpu(W65C02BusOperation::OpcodeFetch, 0x1234);
     ASSERT_TRUE(other.bus.applyState(live));
     EXPECT_TRUE(other.bus.captureState() == live);
     EXPECT_EQ(other.bus.faultCount(), 0u);
     EXPECT_FALSE(other.bus.faulted());
+    EXPECT_EQ(other.bus.hostInterruptCount(), 0u);
+    EXPECT_EQ(other.bus.lastCycle(), 0u);
+    EXPECT_EQ(other.bus.lastOpcodeAddress(), 0u);
 
     using Change = std::function<void(SoundBusState&)>;
     const std::pair<const char*, Change> broken[] = {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "machine/video/VideoRamAddress.h"
 #include "tests/machine/video/RandomScenes.h"
 #include "tests/machine/video/VideoScene.h"
 
@@ -469,6 +470,21 @@ TEST(Um6618Renderer, WindowRowsRenderTouchesOnlyItsRows) {
 // whose bytes after the 128 KiB are first 0x00 and then 0xFF, give the same
 // picture and planes both times (an unwrapped read would see the
 // difference, with no sanitizer needed).
+// Every video RAM address read as a byte and as a big-endian word, the
+// word at the last byte taking its low byte from address 0. The pattern
+// differs between any two addresses one bit apart, so a lost address bit
+// (a read of the upper 64 KiB landing in the lower) shows.
+TEST(Um6618Renderer, VideoRamReadsReachEveryByte) {
+    std::vector<std::uint8_t> ram(131'072);
+    const auto pattern = [](std::uint32_t a) { return static_cast<std::uint8_t>(a ^ (a >> 8) ^ (a >> 16) * 0x35); };
+    for (std::uint32_t a = 0; a < ram.size(); ++a) ram[a] = pattern(a);
+    for (std::uint32_t a = 0; a < 2 * ram.size(); ++a) {
+        const std::uint32_t at = a & 0x1FFFF;
+        ASSERT_EQ(videoRamByte(ram.data(), a), pattern(at)) << std::hex << a;
+        ASSERT_EQ(videoRamWord(ram.data(), a), pattern(at) << 8 | pattern((at + 1) & 0x1FFFF)) << std::hex << a;
+    }
+}
+
 TEST(Um6618Renderer, VideoRamReadsWrapInsideTheRam) {
     constexpr std::size_t kRam = 131'072;
     constexpr std::size_t kBlock = 0x90000;  // past the farthest address any register can name

@@ -119,6 +119,24 @@ TEST(Snapshot, FailedApplyRollsBackToTheBackup) {
     EXPECT_TRUE(runFrame(*machine));
 }
 
+// A restore leaves nothing of the live run that the state does not carry:
+// no line request the state has not armed, and no look-back checkpoint.
+TEST(Snapshot, RestoreDropsLiveLineRequestsAndCheckpoints) {
+    auto machine = busyAfter(2);
+    ASSERT_TRUE(machine);
+    const std::vector<std::uint8_t> before = capturePayload(*machine);
+    const MachineSnapshotPointer snapshot = captured(*machine);
+    ASSERT_FALSE(machine->lineRequests[0].armed != 0 && machine->lineRequests[1].armed != 0);
+    ASSERT_EQ(machine->bus.write16(0xF0000A, 0x8000 | 100), 0);  // both line requests armed
+    ASSERT_EQ(machine->bus.write16(0xF0000C, 0x8000 | 101), 0);
+    const qira::cpu::W65C02BoundaryRecord record{};
+    machine->checkpoints.startFrom(&record);
+    ASSERT_EQ(restoreSnapshot(*machine, *snapshot), kRestored);
+    EXPECT_TRUE(capturePayload(*machine) == before);
+    EXPECT_EQ(machine->checkpoints.a(), nullptr);
+    EXPECT_EQ(machine->checkpoints.b(), nullptr);
+}
+
 // When applying the backup fails as well, the game is stopped with a fault
 // instead of being reported unchanged: nothing runs until a cold reset.
 TEST(Snapshot, FailedRollbackStopsTheSession) {

@@ -192,17 +192,21 @@ TEST(StateFileNames, SlotAndLegacyPathsAndTheirRefusals) {
     }
     std::wstring upper = kGameText;
     upper[5] = L'A';
+    std::wstring notHex = kGameText;
+    notHex[5] = L'g';
     const std::vector<Case> sramCases = {
         {kFolder, 0, false, 0, kFolder + L"\\save\\" + kGameText + L".sav"},
         {kFolder, 1, false, 2, L"The game identifier must be a lower-case SHA-256 value."},
         {kFolder, 2, false, 2, L"The game identifier must be a lower-case SHA-256 value."},
+        {kFolder, 3, false, 2, L"The game identifier must be a lower-case SHA-256 value."},
+        {kFolder, 4, false, 2, L"The game identifier must be a lower-case SHA-256 value."},
         {L"zorv", 0, false, 1, L"The executable directory must be a valid absolute path."},
         {L"C:\\missing", 0, false, 1, L"The executable directory does not exist or is not a directory."},
     };
-    const std::wstring ids[] = {kGameText, kGameText.substr(1), upper};
+    const std::wstring ids[] = {kGameText, kGameText.substr(1), upper, kGameText + L"0", notHex};
     for (const Case& c : sramCases) {
         const SavePathResult r = cartridgeSavePath(h.files, c.directory, ids[c.slot]);
-        EXPECT_EQ(r.status, c.status) << c.pathOrMessage;
+        EXPECT_EQ(r.status, c.status) << "identifier " << int{c.slot};
         EXPECT_EQ(c.status == 0 ? r.path : r.message, c.pathOrMessage);
     }
 }
@@ -266,6 +270,20 @@ TEST_F(SaveClient, BackgroundSaveClearsTheFlagOnlyWhenNothingChangedMeanwhile) {
     EXPECT_EQ(file()[100], 2);
     EXPECT_FALSE(session.bus.sramDirty);
     EXPECT_EQ(h.writer.writes, 2);
+}
+
+// A save of one game collected after another game was loaded leaves the
+// other game's flag alone, even when its SRAM holds the same bytes.
+TEST_F(SaveClient, ACollectedSaveOfAnotherGameLeavesTheFlag) {
+    gameWrites(8);
+    EXPECT_TRUE(save(false));
+    writer.start();
+    client.sramJob.wait();
+    std::wstring otherGame = kGameText;
+    otherGame[0] = L'0';
+    EXPECT_TRUE(saveCartridgeSram(client, &session, otherGame, kFolder, false, message));
+    EXPECT_FALSE(client.sramJob.valid());
+    EXPECT_TRUE(session.bus.sramDirty);
 }
 
 TEST_F(SaveClient, FailedWriteBacksOffAndASynchronousCallWritesAtOnce) {
