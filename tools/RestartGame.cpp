@@ -4,13 +4,8 @@
 
 namespace qira::tools {
 
-namespace {
-
-// After the cold reset: nothing held, nothing smoothed, no search, every
-// cheat unlocked, the whole picture visible and the idle picture shown until
-// the first frame; the pads and the menu brought up to date.
-void startFrontEndAgain(session::MachineSession& session, const RestartFrontEnd& frontEnd, RestartHost& host) {
-    frontEnd.keyStates.fill(0);
+void startGameFrontEnd(session::MachineSession& session, const GameFrontEnd& frontEnd,
+                       const std::array<std::uint16_t, 2>& padWords) {
     shell::resetOutputDescriptor(frontEnd.outputDescriptor);
     frontEnd.cheatSearch.clear();
     for (CheatEntry& entry : frontEnd.cheats) entry.locked = 0;
@@ -19,16 +14,11 @@ void startFrontEndAgain(session::MachineSession& session, const RestartFrontEnd&
     frontEnd.running = true;
     frontEnd.frameRendered = false;
     output::drawIdleFrame(frontEnd.displayFrame);
-    session.controllers = host.readPadWords();
-    // Every cheat is unlocked, so this writes nothing: a restart starts the
-    // game as the cartridge does.
+    session.controllers = padWords;
     applyLockedCheats(frontEnd.cheats, frontEnd.cheatSetting, workRamOf(&session));
-    host.refreshMenu();
 }
 
-}  // namespace
-
-void restartGame(session::MachineSession* session, const RestartFrontEnd& frontEnd, RestartHost& host) {
+void restartGame(session::MachineSession* session, const GameFrontEnd& frontEnd, RestartHost& host) {
     if (session == nullptr) return;
     std::wstring error;
     if (!host.saveCartridgeNow(error)) {
@@ -47,7 +37,10 @@ void restartGame(session::MachineSession* session, const RestartFrontEnd& frontE
         host.showStatus(host.text(L"遊戲無法安全重新啟動。", L"The game could not be restarted safely."));
         return;
     }
-    startFrontEndAgain(*session, frontEnd, host);
+    // Nothing is held after a restart until a key goes down again.
+    frontEnd.keyStates.fill(0);
+    startGameFrontEnd(*session, frontEnd, host.readPadWords());
+    host.refreshMenu();
     host.showStatus(host.text(L"遊戲已重新啟動。", L"Game restarted."));
     host.runFirstFrame();
 }

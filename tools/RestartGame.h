@@ -15,8 +15,9 @@
 
 namespace qira::tools {
 
-// The application's front end that a restart starts again.
-struct RestartFrontEnd {
+// The application's front end around a game, which Load ROM and a restart
+// start again.
+struct GameFrontEnd {
     std::array<std::uint8_t, 256>& keyStates;
     shell::OutputDescriptor& outputDescriptor;
     CheatSearch& cheatSearch;
@@ -51,8 +52,16 @@ public:
     virtual void runFirstFrame() = 0;
 };
 
+// A game's front end from its first instruction on: nothing smoothed, no
+// search, every cheat unlocked (so the locked-cheat write that follows
+// writes nothing: a game starts as the cartridge does), the whole picture
+// visible, the idle picture shown until the first frame, and the pad words
+// in the session. The key states and the menu are the caller's.
+void startGameFrontEnd(session::MachineSession& session, const GameFrontEnd& frontEnd,
+                       const std::array<std::uint16_t, 2>& padWords);
+
 // Nothing happens without a session. A console that cannot be reset leaves
 // the game stopped (`running` false).
-void restartGame(session::MachineSession* session, const RestartFrontEnd& frontEnd, RestartHost& host);
+void restartGame(session::MachineSession* session, const GameFrontEnd& frontEnd, RestartHost& host);
 
 }  // namespace qira::tools

@@ -14,7 +14,6 @@
 #include "shell/windows/Input.h"
 #include "shell/windows/Layout.h"
 #include "shell/windows/Menu.h"
-#include "output/CaptureFrame.h"
 #include "shell/windows/WideText.h"
 #include "tools/windows/Commands.h"
 
@@ -109,23 +108,14 @@ void commitGame(AppState& app, LoadRomHost& host, PreparedGame& game, tools::Che
     tools::rearmAudioAfterSpeedChange(app);
 
     app.session.reset(game.session.release());
-    resetOutputDescriptor(app.outputDescriptor);
     app.gameId = game.gameId;
     std::copy(game.romDigest.begin(), game.romDigest.end(), app.romDigest.begin());
-    app.cheatSearch.clear();
     app.cheatFileState = tools::cheatFileStateAfterLoad(cheatFile);
     app.cheats = cheatFile.ok ? std::move(cheatFile.entries) : std::vector<tools::CheatEntry>{};
-    for (tools::CheatEntry& entry : app.cheats) entry.locked = 0;
     app.cheatFilePath = game.cheatFilePath;
     app.gameDisplayName = game.gameDisplayName;
     app.sramClient.sramCheckTime = state::tickCount64() + 250;
-    app.latchedFrameWord = 0;
-    app.captureAperture = {0, 0, 320, 240};
-    app.running = true;
-    app.frameRendered = false;
-    output::drawIdleFrame(app.displayFrame);
-    pushPadWords(app);
-    tools::applyLockedCheats(app.cheats, app.settings.cheat, tools::workRamOf(app.session.get()));
+    tools::startGameFrontEnd(*app.session, tools::gameFrontEnd(app), readPadWords(app));
     refreshMenuState(app);
 
     app.settings.lastRomDirectory = toUtf16(game.romFolder);

@@ -100,7 +100,7 @@ struct PlayedFrontEnd {
         aperture = {0, 8, 256, 232};
         frame.pixels.assign(output::kFramePixels, 0xFF102030);
     }
-    RestartFrontEnd view() {
+    GameFrontEnd view() {
         return {keyStates, descriptor, search, cheats, true, latchedFrameWord, aperture, running, frameRendered, frame};
     }
 

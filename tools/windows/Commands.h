@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/DisplayFrame.h"
+#include "tools/RestartGame.h"
 
 namespace qira::shell {
 struct AppState;
@@ -39,6 +40,9 @@ void rearmAudioAfterLoad(AppState& app);
 void reopenSoundAtNormalSpeed(AppState& app);
 // The PNG screenshot of the current picture.
 void takeScreenshot(AppState& app);
+
+// The application's front end around its game (Load ROM and restart).
+GameFrontEnd gameFrontEnd(AppState& app);
 
 // Menu commands.
 void restartGame(AppState& app);

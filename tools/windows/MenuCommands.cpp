@@ -93,13 +93,14 @@ private:
 
 }  // namespace
 
+GameFrontEnd gameFrontEnd(AppState& app) {
+    return {app.keyStates,       app.outputDescriptor, app.cheatSearch,   app.cheats,        app.settings.cheat,
+            app.latchedFrameWord, app.captureAperture, app.running,       app.frameRendered, app.displayFrame};
+}
+
 void restartGame(AppState& app) {
     AppRestartHost host(app);
-    const RestartFrontEnd frontEnd{app.keyStates,       app.outputDescriptor, app.cheatSearch,
-                                   app.cheats,          app.settings.cheat,   app.latchedFrameWord,
-                                   app.captureAperture, app.running,          app.frameRendered,
-                                   app.displayFrame};
-    restartGame(app.session.get(), frontEnd, host);
+    restartGame(app.session.get(), gameFrontEnd(app), host);
 }
 
 void cycleSaveStateSlot(AppState& app) {
