@@ -11,11 +11,9 @@ import os
 import subprocess
 import time
 
-from zorv_e2e import ROOT, WINE_RUN, Probe, ZorvTestCase, bios_and, env_path, x_pixels
+from zorv_e2e import (PLAYER_PREFIX, ROOT, WINE_RUN, Probe, ZorvTestCase, bios_and, env_path,
+                      prepare_player_prefix, x_pixels)
 
-SCRIPTS = os.path.join(ROOT, "scripts")
-# Stands for the player's build/wine-prefix, which a test never touches.
-PLAYER_PREFIX = os.path.join(ROOT, "build", "wine-prefix-test-player")
 
 
 def quiet(command, env):
@@ -59,7 +57,7 @@ class IsolationTest(ZorvTestCase):
 
         # The player's game, as scripts/run starts it (GDI path), in its
         # own prefix prepared by scripts/wine-prefix.
-        quiet([os.path.join(SCRIPTS, "wine-prefix")], prefix_env(PLAYER_PREFIX))
+        prepare_player_prefix()
         self.addCleanup(quiet, ["wineserver", "-k"], prefix_env(PLAYER_PREFIX))
         player = self.start(setup=bios_and(), as_player=True, prefix=PLAYER_PREFIX)
         player.wait_main()

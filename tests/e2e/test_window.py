@@ -9,7 +9,7 @@ import unittest
 
 from zorv_e2e import (IDCANCEL, IDOK, IDRETRY, WM_CLOSE, WM_ENDSESSION, WM_KEYDOWN, WM_KILLFOCUS,
                       WM_QUERYENDSESSION, WM_SYSKEYDOWN, WS_CLIPCHILDREN, WS_POPUP, WS_VISIBLE, ZorvTestCase,
-                      bios_and, game_id, ini_values, key_lparam, write_file, xdotool)
+                      bios_and, game_id, ini_values, key_lparam, prepare_player_prefix, write_file, xdotool)
 
 VK_RETURN = 0x0D
 VK_ESCAPE = 0x1B
@@ -222,7 +222,12 @@ MENU = ["&File", "&View", "&Input", "&Language", "&Help"]
 
 class MenuOverlayTest(ZorvTestCase):
     def test_in_fullscreen_the_menu_overlay_follows_the_pointer_and_opens_the_menus(self):
-        run = self.start(setup=bios_and())
+        # In a prefix that hands the window to a window manager, as a
+        # player's does: where Wine keeps windows to itself, on a display
+        # without a window manager, it gives the X focus to the root window
+        # when a menu closes, and a window without the focus does not see
+        # the pointer come back to the top.
+        run = self.start(setup=bios_and(), prefix=prepare_player_prefix())
         run.wait_main()
         run.wait_until(lambda s: s["enabled"] and os.path.isfile(run.path("Zorv.ini")), what="the window")
         run.command(1110)

@@ -73,20 +73,31 @@ def to_windows_path(path):
 # Real keyboard and mouse input comes from xdotool through the XTEST
 # extension. The test display runs no window manager, so `xdotool
 # windowactivate` has nobody to ask, and `xdotool key --window` sends
-# synthetic events to an X window that may not have the focus. What works:
-# on a display without a window manager the X input focus follows the
-# pointer (PointerRoot), so ZorvRun.keys and ZorvRun.click first let the
-# probe bring the Wine window to the foreground (SetForegroundWindow: Wine's
-# own idea of the focus), then move the pointer over that window (the X
-# focus), then send the events. `mousemove --sync` is not used: it waits
-# many seconds when the pointer is already where it is sent. Modal dialogs
-# are opened with a posted WM_COMMAND (a sent one would wait for the dialog
-# to close).
+# synthetic events to an X window that may not have the focus. The tests'
+# Wine prefix leaves every window to Wine (scripts/wine-prefix
+# --no-window-manager), and Wine gives the X input focus to the window it
+# activates. So ZorvRun.keys and ZorvRun.click first let the probe bring the
+# window to the foreground (SetForegroundWindow), wait until the X focus is
+# on it (in the player's kind of prefix, with no window manager, the X focus
+# follows the pointer instead), move the pointer over it, then send the
+# events. `mousemove --sync`
+# is not used: it waits many seconds when the pointer is already where it is
+# sent. Modal dialogs are opened with a posted WM_COMMAND (a sent one would
+# wait for the dialog to close).
 def xdotool(*args):
     env = dict(os.environ)
     env["DISPLAY"] = env_path("ZORV_TEST_DISPLAY")
     subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=30,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def x_focus():
+    """The X window that has the input focus (1 while it follows the pointer)."""
+    env = dict(os.environ)
+    env["DISPLAY"] = env_path("ZORV_TEST_DISPLAY")
+    out = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=env, timeout=30,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    return int(out) if out.isdigit() else 0
 
 
 def x_pixels(display, rect=None, window="root"):
@@ -155,6 +166,7 @@ class ZorvRun:
         # The user's locale picks the default language: keep it English.
         self.env["LANG"] = "en_US.UTF-8"
         self.env["LC_ALL"] = "en_US.UTF-8"
+        self.prefix = prefix
         if prefix:
             self.env["ZORV_WINEPREFIX"] = prefix
         self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
@@ -224,6 +236,13 @@ class ZorvRun:
         puts the pointer over it; answers its screen rectangle."""
         answer = self.probe.ask("focus " + caption_prefix)
         self.test.assertTrue(answer["ok"], "no window %r to focus" % caption_prefix)
+        # In the player's kind of prefix, with no window manager to give it,
+        # the X focus follows the pointer.
+        end = time.time() + 10
+        while answer["xwindow"] and self.prefix != PLAYER_PREFIX and x_focus() != answer["xwindow"]:
+            if time.time() > end:
+                self.test.fail("the X focus did not reach %r" % caption_prefix)
+            time.sleep(0.02)
         x, y = centre(answer["rect"])
         xdotool("mousemove", x, y)
         return answer["rect"]
@@ -342,6 +361,21 @@ class ZorvTestCase(unittest.TestCase):
 
 
 GOLDEN_INI = os.path.join(ROOT, "tests", "shell", "golden", "default-Zorv.ini")
+
+# A Wine prefix of the tests that, like a player's, hands top-level windows to
+# a window manager (scripts/wine-prefix without --no-window-manager), for the
+# cases that need a player's window handling; it stands for the player's
+# build/wine-prefix, which a test never touches.
+PLAYER_PREFIX = os.path.join(ROOT, "build", "wine-prefix-test-player")
+
+
+def prepare_player_prefix():
+    """Makes PLAYER_PREFIX ready (once; quick afterwards) and answers it."""
+    env = dict(os.environ)
+    env["ZORV_WINEPREFIX"] = PLAYER_PREFIX
+    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix")], env=env, check=True, timeout=300,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return PLAYER_PREFIX
 
 
 def write_file(folder, name, data):

@@ -49,7 +49,8 @@
 //                           text, visible, screen rectangle
 //   focus CAPTION-PREFIX    bring the first box whose caption starts with
 //                           the prefix ("main" for the main window) to the
-//                           foreground, for real key presses (xdotool)
+//                           foreground, for real key presses (xdotool);
+//                           answers its rectangle and its X window
 //   others                  the number of main windows of other Zorv
 //                           processes that the probe sees and leaves alone
 //   quit
@@ -74,6 +75,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,17 +131,26 @@ std::string json(const std::wstring& text) {
     return out + "\"";
 }
 
-std::wstring windowText(HWND window) {
-    wchar_t buffer[4096] = {};
-    // WM_GETTEXT reaches other processes' controls; GetWindowTextW does not
-    // read a control's text across processes.
-    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, nullptr);
-    return buffer;
-}
-
 std::wstring className(HWND window) {
     wchar_t buffer[256] = {};
     GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t buffer[4096] = {};
+    // Edit fields keep their text themselves: only WM_GETTEXT reads it
+    // across processes. Every other window's text is its name, read without
+    // a message, so that a window destroyed while it is asked (a dialog
+    // that has just closed) costs nothing: a message sent to it would wait
+    // out its whole time-out.
+    const std::wstring cls = className(window);
+    if (lstrcmpiW(cls.c_str(), L"Edit") == 0 || lstrcmpiW(cls.c_str(), L"ComboBox") == 0) {
+        SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                            nullptr);
+    } else {
+        InternalGetWindowText(window, buffer, 4096);
+    }
     return buffer;
 }
 
@@ -507,24 +518,22 @@ void commandTextWidths(const std::string& items) {
     reply(out.str());
 }
 
-// The band above the client area (caption and menu bar) of a window, as
-// the screen shows it: 32-bit pixels, row by row.
-std::vector<std::uint32_t> captureTopBand(HWND window, int& width, int& height) {
-    RECT frame{};
-    GetWindowRect(window, &frame);
+// The `rows` rows right above the client area of a window (its menu bar),
+// as the screen shows them: 32-bit pixels, row by row.
+std::vector<std::uint32_t> captureMenuBand(HWND window, int rows, int& width, int& height) {
     POINT client{0, 0};
     ClientToScreen(window, &client);
     RECT clientRect{};
     GetClientRect(window, &clientRect);
     width = clientRect.right;
-    height = client.y - frame.top;
+    height = rows;
     std::vector<std::uint32_t> pixels;
     if (width <= 0 || height <= 0) return pixels;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, client.x, frame.top, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, client.x, client.y - height, SRCCOPY);
     SelectObject(memory, old);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -578,22 +587,42 @@ void commandMenuCompare(const std::string& items) {
     ShowWindow(reference, SW_SHOWNOACTIVATE);
     UpdateWindow(reference);
     DrawMenuBar(reference);
-    // Let the reference window reach the screen.
-    for (int i = 0; i < 20; ++i) {
+    // Only the menu bar is compared: the captions differ (Zorv's window is
+    // the active one). The reference shows the same items at the same
+    // width, so Zorv's bar takes as many rows, which only the reference's
+    // own process can ask for.
+    MENUBARINFO barInfo{};
+    barInfo.cbSize = sizeof(barInfo);
+    const int rows = GetMenuBarInfo(reference, OBJID_MENU, 0, &barInfo) ? barInfo.rcBar.bottom - barInfo.rcBar.top : 0;
+    // Both bars are compared once the screen shows each drawn and the same
+    // twice in a row (a window that has just appeared may not be drawn yet).
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<std::uint32_t> expected;
+    std::vector<std::uint32_t> actual;
+    const ULONGLONG end = GetTickCount64() + 3000;
+    for (;;) {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        Sleep(25);
+        Sleep(50);
+        std::vector<std::uint32_t> nextExpected = captureMenuBand(reference, rows, w1, h1);
+        std::vector<std::uint32_t> nextActual = captureMenuBand(zorv, rows, w2, h2);
+        const bool steady = nextExpected == expected && nextActual == actual;
+        expected = std::move(nextExpected);
+        actual = std::move(nextActual);
+        // A bar with its texts on it is never one flat colour.
+        const auto drawn = [](const std::vector<std::uint32_t>& band) {
+            return std::any_of(band.begin(), band.end(), [&](std::uint32_t p) { return p != band.front(); });
+        };
+        if ((steady && drawn(expected) && drawn(actual)) || GetTickCount64() > end) break;
     }
-    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-    const std::vector<std::uint32_t> expected = captureTopBand(reference, w1, h1);
-    const std::vector<std::uint32_t> actual = captureTopBand(zorv, w2, h2);
     DestroyWindow(reference);
     std::size_t differing = 0;
     if (w1 == w2 && h1 == h2) {
         for (std::size_t i = 0; i < expected.size(); ++i) differing += (expected[i] & 0xFFFFFF) != (actual[i] & 0xFFFFFF);
     }
     std::ostringstream out;
-    out << "{\"ok\":true,\"same\":" << ((w1 == w2 && h1 == h2 && differing == 0) ? "true" : "false")
+    out << "{\"ok\":" << (rows > 0 ? "true" : "false") << ",\"same\":"
+        << ((rows > 0 && w1 == w2 && h1 == h2 && differing == 0) ? "true" : "false")
         << ",\"differing\":" << differing << ",\"size\":[" << w1 << "," << h1 << "," << w2 << "," << h2 << "]}";
     reply(out.str());
 }
@@ -748,7 +777,8 @@ void commandFocus(const std::string& prefix) {
     const BOOL done = SetForegroundWindow(target);
     RECT r{};
     GetWindowRect(target, &r);
-    reply(std::string("{\"ok\":") + (done ? "true" : "false") + ",\"rect\":" + rectJson(r) + "}");
+    reply(std::string("{\"ok\":") + (done ? "true" : "false") + ",\"rect\":" + rectJson(r) + ",\"xwindow\":" +
+          std::to_string(reinterpret_cast<std::uintptr_t>(GetPropW(target, L"__wine_x11_whole_window"))) + "}");
 }
 
 void commandOthers() {
