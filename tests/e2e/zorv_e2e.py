@@ -13,6 +13,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -75,20 +76,28 @@ def to_windows_path(path):
 # windowactivate` has nobody to ask, and `xdotool key --window` sends
 # synthetic events to an X window that may not have the focus. The tests'
 # Wine prefix leaves every window to Wine (scripts/wine-prefix
-# --no-window-manager), and Wine gives the X input focus to the window it
-# activates. So ZorvRun.keys and ZorvRun.click first let the probe bring the
-# window to the foreground (SetForegroundWindow), wait until the X focus is
-# on it (in the player's kind of prefix, with no window manager, the X focus
-# follows the pointer instead), move the pointer over it, then send the
-# events. `mousemove --sync`
-# is not used: it waits many seconds when the pointer is already where it is
-# sent. Modal dialogs are opened with a posted WM_COMMAND (a sent one would
-# wait for the dialog to close).
+# --unattended). So ZorvRun.keys and ZorvRun.click first let the
+# probe bring the window to the foreground (SetForegroundWindow), give its X
+# window the input focus as a window manager would, move the pointer over
+# it, then send the events (in the player's kind of prefix, with no window
+# manager, the X focus follows the pointer). `mousemove --sync` is not used:
+# it waits many seconds when the pointer is already where it is sent. Modal
+# dialogs are opened with a posted WM_COMMAND (a sent one would wait for the
+# dialog to close).
 def xdotool(*args):
     env = dict(os.environ)
     env["DISPLAY"] = env_path("ZORV_TEST_DISPLAY")
     subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=30,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def x_give_focus(window):
+    """Gives an X window the input focus; false when the X server refuses
+    (a window that is not on the screen)."""
+    env = dict(os.environ)
+    env["DISPLAY"] = env_path("ZORV_TEST_DISPLAY")
+    return subprocess.run(["xdotool", "windowfocus", str(window)], env=env, timeout=30,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
 def x_focus():
@@ -184,7 +193,13 @@ class ZorvRun:
     # --- the window ---
     def wait_main(self, seconds=60):
         answer = self.probe.ask("wait-main %d" % int(seconds * 1000))
-        self.test.assertTrue(answer["ok"], "Zorv's main window did not appear")
+        if not answer["ok"]:
+            self.log.flush()
+            with open(self.log.name, errors="replace") as f:
+                output = f.read()[-2000:]
+            ended = self.process.poll()
+            self.test.fail("Zorv's main window did not appear within %d s (%s); Wine's output: %r"
+                           % (seconds, "still running" if ended is None else "ended with %d" % ended, output))
 
     def state(self):
         return self.probe.ask("state")
@@ -236,13 +251,19 @@ class ZorvRun:
         puts the pointer over it; answers its screen rectangle."""
         answer = self.probe.ask("focus " + caption_prefix)
         self.test.assertTrue(answer["ok"], "no window %r to focus" % caption_prefix)
-        # In the player's kind of prefix, with no window manager to give it,
-        # the X focus follows the pointer.
-        end = time.time() + 10
-        while answer["xwindow"] and self.prefix != PLAYER_PREFIX and x_focus() != answer["xwindow"]:
-            if time.time() > end:
-                self.test.fail("the X focus did not reach %r" % caption_prefix)
-            time.sleep(0.02)
+        # Wine gives the X focus to the window it activates, but with the
+        # time of its own request, which the X server ignores when it is
+        # older than the last change of focus (on a loaded machine): the
+        # harness gives it as a window manager would. In the player's kind
+        # of prefix, with no window manager, the X focus follows the pointer.
+        if answer["xwindow"] and self.prefix != PLAYER_PREFIX:
+            end = time.time() + 10
+            while x_focus() != answer["xwindow"]:
+                if time.time() > end:
+                    self.test.fail("the X focus did not reach %r" % caption_prefix)
+                # Refused while the window is not yet on the screen.
+                x_give_focus(answer["xwindow"])
+                time.sleep(0.02)
         x, y = centre(answer["rect"])
         xdotool("mousemove", x, y)
         return answer["rect"]
@@ -307,6 +328,9 @@ class ZorvRun:
         """Whether the menu bar shows exactly these top-level items."""
         answer = self.probe.ask("menu-compare " + "|".join(items))
         self.test.assertTrue(answer["ok"], answer)
+        if not answer["same"]:
+            # What differed, for a comparison expected to match.
+            sys.stderr.write("menu-compare %r: %r\n" % (items, answer))
         return answer["same"]
 
     def client_size(self):
@@ -363,7 +387,7 @@ class ZorvTestCase(unittest.TestCase):
 GOLDEN_INI = os.path.join(ROOT, "tests", "shell", "golden", "default-Zorv.ini")
 
 # A Wine prefix of the tests that, like a player's, hands top-level windows to
-# a window manager (scripts/wine-prefix without --no-window-manager), for the
+# a window manager (scripts/wine-prefix without --unattended), for the
 # cases that need a player's window handling; it stands for the player's
 # build/wine-prefix, which a test never touches.
 PLAYER_PREFIX = os.path.join(ROOT, "build", "wine-prefix-test-player")

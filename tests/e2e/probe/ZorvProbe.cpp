@@ -594,26 +594,39 @@ void commandMenuCompare(const std::string& items) {
     MENUBARINFO barInfo{};
     barInfo.cbSize = sizeof(barInfo);
     const int rows = GetMenuBarInfo(reference, OBJID_MENU, 0, &barInfo) ? barInfo.rcBar.bottom - barInfo.rcBar.top : 0;
-    // Both bars are compared once the screen shows each drawn and the same
-    // twice in a row (a window that has just appeared may not be drawn yet).
+    // The screen is looked at until the two bars are the same, or until
+    // both have been drawn and stayed as they are for a second (a window
+    // that has just appeared may not be drawn yet, and a loaded machine can
+    // take its time over it).
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     std::vector<std::uint32_t> expected;
     std::vector<std::uint32_t> actual;
-    const ULONGLONG end = GetTickCount64() + 3000;
+    // A bar with its texts on it is never one flat colour.
+    const auto drawn = [](const std::vector<std::uint32_t>& band) {
+        return std::any_of(band.begin(), band.end(), [&](std::uint32_t p) { return p != band.front(); });
+    };
+    const auto same = [&] {
+        if (w1 != w2 || h1 != h2 || expected.size() != actual.size()) return false;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if ((expected[i] & 0xFFFFFF) != (actual[i] & 0xFFFFFF)) return false;
+        }
+        return true;
+    };
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG lastChange = start;
     for (;;) {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
         Sleep(50);
         std::vector<std::uint32_t> nextExpected = captureMenuBand(reference, rows, w1, h1);
         std::vector<std::uint32_t> nextActual = captureMenuBand(zorv, rows, w2, h2);
-        const bool steady = nextExpected == expected && nextActual == actual;
+        const ULONGLONG now = GetTickCount64();
+        if (nextExpected != expected || nextActual != actual) lastChange = now;
         expected = std::move(nextExpected);
         actual = std::move(nextActual);
-        // A bar with its texts on it is never one flat colour.
-        const auto drawn = [](const std::vector<std::uint32_t>& band) {
-            return std::any_of(band.begin(), band.end(), [&](std::uint32_t p) { return p != band.front(); });
-        };
-        if ((steady && drawn(expected) && drawn(actual)) || GetTickCount64() > end) break;
+        if (rows <= 0 || same()) break;
+        if (drawn(expected) && drawn(actual) && now - lastChange >= 1000) break;
+        if (now - start >= 15000) break;
     }
     DestroyWindow(reference);
     std::size_t differing = 0;
