@@ -60,6 +60,7 @@ class Screen:
             raise RuntimeError("cannot open the X display " + display)
         self.root = self.x.XDefaultRootWindow(self.display)
         self.shm = {}
+        self._zeros = None
         self.xext = None
         try:
             self.xext = ctypes.CDLL(ctypes.util.find_library("Xext") or "libXext.so.6")
@@ -88,6 +89,8 @@ class Screen:
             self.libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
             self.libc.shmdt.argtypes = [ctypes.c_void_p]
             self.libc.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+            self.libc.memcmp.restype = ctypes.c_int
+            self.libc.memcmp.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
 
     def _shm_image(self, width, height):
         """A shared-memory image of this size, made once; None without MIT-SHM."""
@@ -129,6 +132,31 @@ class Screen:
             return self._raw(image.contents, width, height)
         finally:
             self.x.XDestroyImage(image)
+
+    def grab_raw_changed(self, x, y, width, height, last):
+        """What grab_raw answers, or None when that is byte for byte `last`
+        (an earlier answer for a rectangle of the same size). Through shared
+        memory the rectangle is compared where the display put it and copied
+        only when it changed, so a large rectangle can be looked at every
+        millisecond or two: allocating and copying megabytes for each look
+        made a look at the whole fullscreen picture take longer than a frame
+        is shown."""
+        size = width * height * 4
+        image = self._shm_image(width, height) if width * height >= 4096 else None
+        if (image is None or not self.xext.XShmGetImage(self.display, self.root, image, x, y, ALL_PLANES)
+                or image.contents.bytes_per_line != width * 4):
+            raw = self.grab_raw(x, y, width, height)
+            return None if raw == last else raw
+        im = image.contents
+        if im.bits_per_pixel != 32 or im.red_mask != 0xFF0000 or im.blue_mask != 0xFF:
+            raise RuntimeError("a 24-bit display with 32-bit pixels is expected")
+        view = memoryview((ctypes.c_ubyte * size).from_address(im.data)).cast("B")
+        if self._zeros is None or len(self._zeros) != width * height:
+            self._zeros = bytes(width * height)
+        view[3::4] = self._zeros
+        if last is not None and len(last) == size and self.libc.memcmp(im.data, last, size) == 0:
+            return None
+        return bytes(view)
 
     @staticmethod
     def _raw(im, width, height):

@@ -146,8 +146,8 @@ class ScreenTest(ZorvTestCase):
         looks = collections.deque(maxlen=120)
         path, end = None, time.time() + 15
         while time.time() < end:
-            look = screen.grab_raw(origin[0], origin[1], width, height)
-            if not looks or looks[-1] != look:
+            look = screen.grab_raw_changed(origin[0], origin[1], width, height, looks[-1] if looks else None)
+            if look is not None:
                 looks.append(look)
             if path is None:
                 new = set(glob.glob(run.path("snap", "*.png"))) - before
@@ -176,13 +176,28 @@ class ScreenTest(ZorvTestCase):
         """The game's picture, scaled by `scale` from `origin` (screen), is on
         the display, pixel for pixel, and live: screenshots taken a moment
         apart were each on the screen as the game produced them, and they
-        differ where the game moves. A look can miss a frame on a busy
-        machine, so up to five screenshots are taken for two that were seen;
-        a frozen or stale screen shows none of them."""
+        differ where the game moves. On a busy machine a screenshot's frame
+        can stay on the screen for a shorter time than a look at the whole
+        picture takes (the fullscreen picture is four megabytes a look), or
+        not be painted at all when the next frame comes first, so up to
+        twelve screenshots are taken for two that were seen; a frozen or
+        stale screen shows none of them."""
         screen = Screen(os.environ["ZORV_TEST_DISPLAY"])
         self.addCleanup(screen.close)
+        # The picture moves by itself, with no key pressed: each screenshot
+        # below shows a message, and showing one repaints the window, which
+        # would put the screenshot's frame on a screen otherwise frozen.
+        width, height = 320 * scale, rows_shown * scale
+        first = screen.grab_raw(origin[0], origin[1], width, height)
+        moved, end = 0, time.time() + 5
+        while moved < 20 and time.time() < end:
+            time.sleep(0.05)
+            look = screen.grab_raw(origin[0], origin[1], width, height)
+            row = width * 4
+            moved = len({r // scale for r in range(height) if look[r * row:(r + 1) * row] != first[r * row:(r + 1) * row]})
+        self.assertGreaterEqual(moved, 20, "at scale %d the picture on the screen stood still for 5 s" % scale)
         seen, missed = [], []
-        for _ in range(5):
+        for _ in range(12):
             frame, wrong_rows, looks = self.shot_on_screen(run, screen, origin, scale, rows_shown)
             if wrong_rows == 0:
                 seen.append(frame)
