@@ -15,12 +15,29 @@ target_link_libraries(zorv_app PUBLIC
   d3d11 dxgi dxguid windowscodecs mfplat mfreadwrite mfuuid winmm bcrypt
   ole32 oleaut32 uuid comctl32 comdlg32 shell32 shlwapi dwmapi gdi32 user32 kernel32)
 
+# Parsing the Windows SDK headers that the application state brings in (the
+# window, Direct3D 11, Media Foundation, WIC and COM declarations) is most of
+# each adapter's compile time, so they are precompiled once and shared by
+# every target built on the application library (zorv_app_precompiled).
+# Only SDK headers: a precompiled standard library changes which of GCC's
+# optimizer warnings fire in the code that uses it.
+target_precompile_headers(zorv_app PRIVATE
+  <windows.h> <mmsystem.h> <objbase.h> <d3d11.h> <dxgi1_2.h>
+  <mfapi.h> <mfidl.h> <mfreadwrite.h> <wincodec.h> <wrl/client.h>)
+
+# zorv_app_precompiled(target): the target's C++ files start from the
+# application library's precompiled SDK headers.
+function(zorv_app_precompiled name)
+  target_precompile_headers(${name} REUSE_FROM zorv_app)
+endfunction()
+
 add_subdirectory("${CMAKE_SOURCE_DIR}/resources" "${CMAKE_BINARY_DIR}/resources")
 
 add_executable(Zorv WIN32 "${CMAKE_SOURCE_DIR}/shell/windows/WinMain.cpp" ${ZORV_RESOURCE_SCRIPT})
 # A new icon, picture, manifest or notice text rebuilds the resources.
 set_source_files_properties(${ZORV_RESOURCE_SCRIPT} PROPERTIES OBJECT_DEPENDS "${ZORV_RESOURCE_INPUTS}")
 target_link_libraries(Zorv PRIVATE zorv_app)
+zorv_app_precompiled(Zorv)
 target_link_options(Zorv PRIVATE -municode)
 target_include_directories(Zorv PRIVATE ${ZORV_RESOURCE_INCLUDES})
 add_dependencies(Zorv zorv_icon)
