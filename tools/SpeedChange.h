@@ -44,7 +44,8 @@ void rearmAfterSpeedChange(const SpeedState& state, SpeedChangeHost& host);
 void switchFullSpeed(const SpeedState& state, SpeedChangeHost& host);
 
 // Back to normal speed with the output closed and opened again, whether or
-// not full speed was muted (a restart). The frame clock is left alone.
+// not full speed was muted (a restart, a new game). The frame clock is left
+// alone.
 void reopenSoundAtNormalSpeed(const SpeedState& state, SpeedChangeHost& host);
 
 }  // namespace qira::tools

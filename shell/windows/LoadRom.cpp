@@ -103,9 +103,7 @@ void commitGame(AppState& app, LoadRomHost& host, PreparedGame& game, tools::Che
     // The recording ends with the game it showed and the title loses its
     // mark at once; only a recording that could not be finished is told.
     tools::stopRecordingWarningWhenUnsaved(app);
-    app.fullSpeed = false;
-    app.clock.nextFullSpeedPresent = 0;
-    tools::rearmAudioAfterSpeedChange(app);
+    tools::reopenSoundAtNormalSpeed(app);
 
     app.session.reset(game.session.release());
     app.gameId = game.gameId;

@@ -143,11 +143,13 @@ class Screen:
         is shown."""
         size = width * height * 4
         image = self._shm_image(width, height) if width * height >= 4096 else None
-        if (image is None or not self.xext.XShmGetImage(self.display, self.root, image, x, y, ALL_PLANES)
-                or image.contents.bytes_per_line != width * 4):
+        if image is None or not self.xext.XShmGetImage(self.display, self.root, image, x, y, ALL_PLANES):
             raw = self.grab_raw(x, y, width, height)
             return None if raw == last else raw
         im = image.contents
+        if im.bytes_per_line != width * 4:
+            raw = self._raw(im, width, height)
+            return None if raw == last else raw
         if im.bits_per_pixel != 32 or im.red_mask != 0xFF0000 or im.blue_mask != 0xFF:
             raise RuntimeError("a 24-bit display with 32-bit pixels is expected")
         view = memoryview((ctypes.c_ubyte * size).from_address(im.data)).cast("B")

@@ -36,7 +36,7 @@ bool recordingOpen(const AppState& app);
 void showRecordingInTitle(AppState& app, bool recording);
 // Sound and pacing back in step after a state load.
 void rearmAudioAfterLoad(AppState& app);
-// Normal speed with the sound closed and opened again (restart).
+// Normal speed with the sound closed and opened again (restart, Load ROM).
 void reopenSoundAtNormalSpeed(AppState& app);
 // The PNG screenshot of the current picture.
 void takeScreenshot(AppState& app);
