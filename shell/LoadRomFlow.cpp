@@ -230,7 +230,8 @@ VerifiedSession buildVerifiedSession(const state::BiosSet& bios, const state::Ca
 
 LoadRomOutcome prepareRomLoad(LoadRomHost& host, const LoadRomSettings& settings) {
     LoadRomOutcome outcome;
-    // Steps 3-4: the dialog, starting in the last ROM folder when it still is one.
+    // The file dialog, starting in the last ROM folder while it still is one,
+    // else beside the executable; a cancel ends the load with nothing changed.
     std::wstring initial = settings.exeFolder;
     if (isAbsoluteWindowsPath(settings.lastRomDirectory) && host.isDirectory(settings.lastRomDirectory)) {
         initial = settings.lastRomDirectory;
@@ -238,11 +239,12 @@ LoadRomOutcome prepareRomLoad(LoadRomHost& host, const LoadRomSettings& settings
     const std::optional<std::wstring> chosen = host.chooseRomFile(initial);
     if (!chosen) return outcome;
 
-    // Step 5.
+    // The BIOS set, read afresh for every load.
     const state::BiosSet bios = host.loadBios();
     if (!bios.ok || bios.error != 0) return failed(failure(host, 1, settings.biosFolder + L"\n\n" + bios.message));
 
-    // Step 6.
+    // The cartridge: an absolute path to a .bin or .zip file, read by its
+    // loader; an incomplete Super Light Saga ZIP has a failure of its own.
     const std::wstring& path = *chosen;
     state::CartridgeImage cartridge;
     if (path.empty() || !isAbsoluteWindowsPath(path)) {
@@ -265,33 +267,38 @@ LoadRomOutcome prepareRomLoad(LoadRomHost& host, const LoadRomSettings& settings
         return failed(cartridge.zipError == 17 ? failure(host, 3) : failure(host, 2, cartridge.message));
     }
 
-    // Step 7.
+    // The game's identity (its ROM digest, also in hexadecimal) and the
+    // folder to remember as the last ROM folder.
     PreparedGame& game = outcome.game;
     game.romFolder = parentFolder(path);
     game.gameId = state::digestToHex(cartridge.gameId);
     game.romDigest = cartridge.gameId;
 
-    // Step 8: the cheat file, only while cheats are on; its failure is soft.
+    // The cheat file, only while cheats are on; one that cannot be read leaves
+    // an empty list and a remark in the status line, and the load goes on.
     if (settings.cheat) {
         game.gameDisplayName = sanitizeFileStem(path, game.gameId);
         game.cheatFilePath = cheatFilePathFor(settings.saveFolder, game.gameDisplayName);
         game.cheatFileOk = host.readCheatFile(game.cheatFilePath);
     }
 
-    // Step 9: from here the running game's save is on disk.
+    // The running game's cartridge save is written now: a load that fails
+    // after this point has still put it on disk.
     std::wstring saveError;
     if (!host.saveRunningCartridge(saveError)) return failed(failure(host, 4, saveError));
 
-    // Step 10.
+    // The new game's cartridge save: a missing file gives a blank image, an
+    // unreadable one stops the load.
     const SramLoadResult sram = host.readCartridgeSave(game.gameId);
     if (!sram.ok) return failed(failure(host, 5, sram.message));
 
-    // Steps 11-15.
+    // A fresh session, cold-booted up to the cartridge's entry.
     VerifiedSession verified = buildVerifiedSession(bios, cartridge, sram.image);
     if (verified.failure != 0) return failed(failure(host, verified.failure));
     game.session = std::move(verified.session);
 
-    // Step 17: the status line.
+    // The status line once the game runs: the ROM's file name, the start of
+    // its identity and the remarks.
     std::wstring line = host.text(L"已驗證冷開機：", L"Verified cold boot: ");
     line += lastComponent(cartridge.path.empty() ? path : cartridge.path);
     line += host.text(L" | 遊戲 ID ", L" | Game ID ");

@@ -41,10 +41,12 @@ SramLoadResult readCartridgeSave(state::MediaFileHost& files, const std::wstring
 // True for "X:\..." or "\\..." (either separator).
 bool isAbsoluteWindowsPath(const std::wstring& path);
 
-// Steps 11-15 of a load: the media into a new session, reset, cold reset
-// and the verified boot into the cartridge's entry. The failure is 6 (media
-// refused), 7 (not loaded after the reset), 8 (cold reset faulted) or 9 (the
-// entry not reached); 0 with the session on success.
+// A brand-new session for the chosen game: the BIOS set and the cartridge
+// installed and the session reset, the cartridge save copied in, the 68000
+// cold-reset and the BIOS boot run until it hands over to the cartridge's
+// entry. The failure is 6 (media refused), 7 (not loaded after the reset),
+// 8 (cold reset faulted) or 9 (the entry not reached); 0 with the session on
+// success.
 struct VerifiedSession {
     SessionPointer session;
     int failure = 0;
@@ -83,7 +85,10 @@ struct LoadRomSettings {
 enum class BoxIcon : std::uint8_t { Information, Warning, Error };
 
 struct LoadRomFailure {
-    int id = 0;  // F1-F9
+    // What failed: 1 the BIOS set, 2 the cartridge, 3 an incomplete Super
+    // Light Saga ZIP, 4 the running game's save, 5 the new game's save, 6-9
+    // as buildVerifiedSession.
+    int id = 0;
     std::wstring statusLine;
     std::wstring boxText;
     std::wstring caption;

@@ -98,7 +98,9 @@ void showBox(AppState& app, const std::wstring& text, const std::wstring& captio
     --app.modalDepth;
 }
 
-// Steps 18-28: the prepared game replaces the running one.
+// The prepared game replaces the running one: the recording ended, normal
+// speed, the new session with its identity and cheats, the last ROM folder
+// saved, and its first frame shown with the frame clock anchored on it.
 void commitGame(AppState& app, LoadRomHost& host, PreparedGame& game, tools::CheatFileLoadResult cheatFile) {
     // The recording ends with the game it showed and the title loses its
     // mark at once; only a recording that could not be finished is told.

@@ -48,12 +48,14 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     // selections (the whole menu, for one) reuse.
     const std::wstring startupCaption = uiText(app, L"Zorv - 啟動錯誤", L"Zorv - startup error");
 
-    // Step 12: the font of the strip, the overlays and the GDI text.
+    // The font of the strip, the overlays and the GDI text; the stock GUI
+    // font when Segoe UI cannot be made.
     app.font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
     if (app.font == nullptr) app.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
-    // Step 13: three window classes.
+    // The window classes of the main window, the FPS overlay and the
+    // fullscreen menu overlay.
     WNDCLASSEXW main{};
     main.cbSize = sizeof(main);
     main.style = CS_HREDRAW | CS_VREDRAW;
@@ -91,7 +93,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
         uiText(app, L"無法建立全螢幕選單覆蓋層。", L"The fullscreen menu overlay could not be created.");
     if (RegisterClassExW(&overlay) == 0) failStartup(nullptr, overlayText.c_str(), startupCaption.c_str());
 
-    // Step 14: the menu bar.
+    // The menu bar in the UI language, with the Cheats menu while cheats are on.
     app.menu = buildMainMenu(app.settings.language, app.settings.cheat);
     if (app.menu == nullptr) {
         failStartup(nullptr,
@@ -99,8 +101,8 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
                     startupCaption.c_str());
     }
 
-    // Step 15: the main window, in windowed style; fullscreen comes after
-    // the BIOS check.
+    // The main window, in windowed style; a stored fullscreen choice is held
+    // back until after the BIOS check.
     heldFullscreen = app.settings.fullscreen;
     app.settings.fullscreen = false;
     HWND window = CreateWindowExW(0, L"Zorv.main.window", L"Zorv 0.0.8b", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -113,7 +115,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
                     startupCaption.c_str());
     }
 
-    // Step 16: the menu overlay, owned by the main window.
+    // The fullscreen menu overlay, owned by the main window.
     app.menuOverlay = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Zorv.fullscreen.menu.overlay", L"",
                                       WS_POPUP, 0, 0, 1, 1, app.mainWindow, nullptr, instance, &app);
     if (app.menuOverlay == nullptr) {
@@ -125,11 +127,13 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
         throw StartupFailed{};
     }
 
-    // Step 17.
+    // The menu's checks and grey items as the settings say; the window sized
+    // to the integer scale.
     refreshMenuState(app);
     resizeWindowToScale(app);
 
-    // Step 18: the three children.
+    // The three children: the video surface, the status strip and the FPS
+    // overlay.
     app.videoSurface = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_BLACKRECT, 0,
                                        0, 1, 1, app.mainWindow, nullptr, instance, nullptr);
     app.statusStrip = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT, L"STATIC", L"",
@@ -146,7 +150,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
                                      instance, &app);
     if (app.fpsOverlay != nullptr) SetLayeredWindowAttributes(app.fpsOverlay, RGB(0, 0, 0), 255, LWA_COLORKEY | LWA_ALPHA);
 
-    // Step 19: Direct3D 11 on the video surface, else the GDI path.
+    // Direct3D 11 on the video surface, else the GDI path.
     if (app.videoSurface == nullptr) {
         switchToCompatibilityPresentation(app, L"Windows could not create the isolated video surface.");
     } else {
@@ -221,27 +225,28 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     std::optional<EscapedError> caught;
     try {
         installSimplifiedChineseConverter();
-        // Step 1.
         app = std::make_unique<AppState>();
         AppState& a = *app;
 
-        // Step 2: the executable's folder and the paths beside it.
+        // The executable's folder and the paths beside it.
         if (!resolveApplicationPaths(a.paths)) {
             failStartup(nullptr, L"The executable path could not be resolved.", kStartupCaption);
         }
-        // Step 3.
+        // The bios and save folders beside Zorv.exe, made when missing.
         if (!createFolderTree(a.paths.biosFolder)) {
             failStartup(nullptr, L"The bios directory could not be created next to Zorv.exe.", kStartupCaption);
         }
         if (!createFolderTree(a.paths.saveFolder)) {
             failStartup(nullptr, L"The save directory could not be created next to Zorv.exe.", kStartupCaption);
         }
-        // Step 4: the configuration.
+        // The configuration; whether Zorv.ini must be written is kept for the
+        // end of start-up.
         std::wstring configurationNote;
         const bool writeConfigurationNow = readStartupConfiguration(a, configurationNote);
-        // Step 5.
+        // The cheat feature starts as the configuration stored it.
         a.cheatsEnabled = a.settings.cheat;
-        // Step 6: the presentation trace, when asked for.
+        // The presentation trace, when the configuration or a
+        // presentation-trace.enabled file beside the executable asks for it.
         std::wstring traceNote;
         if (regularFileExists(a.paths.exeFolder + L"\\presentation-trace.enabled")) a.settings.presentationTrace = true;
         if (a.settings.presentationTrace) {
@@ -258,20 +263,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
                 traceNote += proof.message;
             }
         }
-        // Step 7.
+        // The high-resolution clock that paces the frames.
         LARGE_INTEGER frequency{};
         if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) {
             failStartup(nullptr, L"Windows did not provide the high-resolution clock required for stable emulation.",
                         kStartupCaption);
         }
         a.clock.qpcFrequency = frequency.QuadPart;
-        // Step 8.
+        // XInput for the controllers; without it only the keyboard and joysticks.
         loadXInput(a);
-        // Step 9.
+        // The sound output; start-up goes on without it.
         a.audioOpen = a.audioOutput.open();
-        // Step 10.
+        // Windows' own texts for this thread in the UI language.
         SetThreadUILanguage(uiLanguageIdentifier(a.settings.language));
-        // Step 11.
+        // The first status text: the ready line, then any diagnostic,
+        // configuration or trace note.
         a.statusText = uiText(a, L"準備完成。請將自備 BIOS 放入 bios\\，再選擇「檔案／載入卡帶 ROM」。",
                               L"Ready. Place your BIOS files in bios\\, then choose File / Load ROM.");
         if (presentationTraceActive(a)) {
@@ -282,12 +288,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         for (const std::wstring* note : {&configurationNote, &traceNote}) {
             if (!note->empty()) a.statusText += L"\n" + *note;
         }
-        // Steps 12-19.
+        // The windows and the picture output; fullscreen is held back.
         bool heldFullscreen = false;
         createWindows(a, instance, heldFullscreen);
-        // Step 20.
+        // The first status text on the strip.
         if (a.statusStrip != nullptr && !a.statusText.empty()) showStatusMessage(a, std::wstring(a.statusText));
-        // Step 21.
+        // The frame timer; start-up fails without it.
         if (SetTimer(a.mainWindow, kFrameTimerId, kFrameTimerPeriodMs, nullptr) == 0) {
             MessageBoxW(a.mainWindow, uiText(a, L"Windows 無法啟動模擬計時器。", L"Windows could not start the emulation timer."),
                         uiText(a, L"Zorv - 啟動錯誤", L"Zorv - startup error"), MB_OK | MB_ICONERROR);
@@ -295,10 +301,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
             DestroyWindow(a.mainWindow);
             throw StartupFailed{};
         }
-        // Step 22.
+        // The main window shown as the launcher asked, and painted at once.
         ShowWindow(a.mainWindow, showCommand);
         UpdateWindow(a.mainWindow);
-        // Step 23: the BIOS set, as a check.
+        // The BIOS set, read as a check only: a missing or unreadable set is
+        // told in a box, and start-up goes on.
         biosCheck.emplace(qira::state::loadBiosSet(a.paths.biosFolder));
         if (!biosCheck->loaded()) {
             std::wstring text =
@@ -314,9 +321,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
                         MB_OK | MB_ICONWARNING);
             --a.modalDepth;
         }
-        // Step 24.
+        // Fullscreen, when stored, now that the BIOS check is done.
         if (heldFullscreen && a.mainWindow != nullptr) setFullscreen(a, true);
-        // Step 25.
+        // Zorv.ini written when start-up did not find it; a failure only shows
+        // on the strip.
         if (writeConfigurationNow && a.mainWindow != nullptr) {
             const ConfigurationWriteResult written = writeConfiguration(a);
             if (!written.ok) {
@@ -324,7 +332,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
                                          written.message);
             }
         }
-        // Step 26.
+        // A 1 ms timer resolution for the frame pacing, then the message loop.
         timerResolution = beginTimerResolution();
         inLoop = true;
         exitCode = runMessageLoop(a);
