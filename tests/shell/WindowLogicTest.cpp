@@ -283,6 +283,21 @@ TEST(KeyRouter, RoutesKeysAsTheWindowHandlesThem) {
     }
 }
 
+// The default keys of the nine actions: F5, F7, F6, F8, F9, F10, F12,
+// Backspace and VK_OEM_PLUS, each running its own action.
+TEST(KeyRouter, EachDefaultHotkeyKeyRunsItsAction) {
+    const std::pair<std::uint32_t, std::int32_t> keys[] = {
+        {116, kHotkeySaveState},      {118, kHotkeyLoadState},     {117, kHotkeyCycleStateSlot},
+        {119, kHotkeyScreenshot},     {120, kHotkeyRecordingStart}, {121, kHotkeyRecordingStop},
+        {123, kHotkeyFpsToggle},      {8, kHotkeyFullSpeed},       {187, kHotkeyLockAllCheats},
+    };
+    for (const auto& [key, action] : keys) {
+        EXPECT_EQ(routeKey({KeyMessage::KeyDown, key, false, false, false}, defaultHotkeyBindings()).hotkeyAction,
+                  action)
+            << key;
+    }
+}
+
 TEST(KeyRouter, TheFirstActionBoundToAKeyWins) {
     HotkeyBindings h = defaultHotkeyBindings();
     h.key[kHotkeyScreenshot] = 116;  // also save_state's F5
