@@ -316,6 +316,51 @@ TEST_F(HandWorkedFilter, Hq2xTakesEachNeighbourFromItsOwnAxis) {
     EXPECT_NEAR(upperRight[1], 0.72f, kTolerance);
 }
 
+// hq2x's two thresholds from both sides. Around the black texel (100, 100),
+// in the upper-left quarter (nv = up, nh = left): between greys D is their
+// difference, so up 100 and down 121 differ by 21/255 = 0.0824 (above 0.08),
+// by 20/255 = 0.0784 (not); up 100 and left 114 by 14/255 = 0.0549 (below
+// 0.055), by 15/255 = 0.0588 (not). A red step of 38/255 = 0.1490196:
+// y = 0.299 x 0.1490196 = 0.0445569, D = 0.0445569 + 0.25 x (0.0445569 +
+// 0.1044627) = 0.0818118 (above 0.08); of 37/255, D = 0.0796588 (not).
+// Blended: 0.72 x (100 + 114) / 2 / 255 = 0.3021176.
+TEST_F(HandWorkedFilter, Hq2xThresholdsFromBothSides) {
+    const auto grey = [](std::uint32_t level) { return 0xFF000000u | level << 16 | level << 8 | level; };
+    const struct {
+        const char* what;
+        std::uint32_t down, left, right;
+        float expected;
+    } cases[] = {
+        {"all three comparisons pass", grey(121), grey(114), grey(135), 0.3021176f},
+        {"up and down too close", grey(120), grey(114), grey(135), 0.0f},
+        {"left and right too close", grey(121), grey(114), grey(134), 0.0f},
+        {"the chosen neighbours too far apart", grey(121), grey(115), grey(136), 0.0f},
+        {"a red step just large enough", 0xFF8A6464u, grey(114), grey(135), 0.3021176f},
+        {"a red step just too small", 0xFF896464u, grey(114), grey(135), 0.0f},
+    };
+    for (const auto& c : cases) {
+        frame.assign(kFramePixels, 0xFF000000u);
+        set(100, 99, grey(100));
+        set(100, 101, c.down);
+        set(99, 100, c.left);
+        set(101, 100, c.right);
+        EXPECT_NEAR(shade(shell::kFilterHq2x, 0.5f, 100.25f / 320, 100.25f / 240)[2], c.expected, kTolerance) << c.what;
+    }
+}
+
+// xbrz below its saturation: the diagonal of the Xbrz case above at a
+// contrast of 13/255 = 0.0509804 instead of 1 scales every luma, so
+// g = 4.472136 x 0.0509804 = 0.2279912 and s = 0.2613692 x 0.0509804 =
+// 0.0133247; w = (0.2279912 - 0.035) x 4.651163 = 0.8976337, then
+// 0.78 x 0.8976337^2 x (3 - 2 x 0.8976337) = 0.7571528; 0.7571528 x s = 0.0100888.
+TEST_F(HandWorkedFilter, XbrzBelowFullStrength) {
+    for (std::uint32_t y = 0; y < kFrameHeight; ++y) {
+        for (std::uint32_t x = 101; x < kFrameWidth; ++x) set(x, y, 0xFF0D0D0Du);
+        if (y >= 101) set(100, y, 0xFF0D0D0Du);
+    }
+    EXPECT_NEAR(shade(shell::kFilterXbrz, 0.5f, 100.5f / 320, 100.5f / 240)[0], 0.0100888f, 1e-6f);
+}
+
 // Five columns of different colours around column 100 (row centre 120.5,
 // so both scan factors are 1), in multiples of 0.2:
 //   98 (0.2, 0.4, 0.6): Y 0.3630, I -0.1836, Q 0.0202
