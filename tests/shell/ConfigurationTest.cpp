@@ -291,6 +291,59 @@ TEST(Configuration, WriterLinesForUnusualValues) {
     EXPECT_EQ(folderLine(u"C:\\a\rb"), "(none)");
 }
 
+// Every value name of the enumerated settings, read into its number and
+// written from it.
+TEST(Configuration, EveryValueNameReadsAndWritesItsNumber) {
+    struct Case {
+        const char* key;
+        std::int32_t Settings::*field;
+        const char* name;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"video_filter", &Settings::videoFilter, "nearest", 0},
+        {"video_filter", &Settings::videoFilter, "bilinear", 1},
+        {"video_filter", &Settings::videoFilter, "scanline25", 2},
+        {"video_filter", &Settings::videoFilter, "scanline50", 3},
+        {"video_filter", &Settings::videoFilter, "scanline75", 4},
+        {"video_filter", &Settings::videoFilter, "crt_lite", 5},
+        {"video_filter", &Settings::videoFilter, "crt_full", 6},
+        {"video_filter", &Settings::videoFilter, "hq2x", 7},
+        {"video_filter", &Settings::videoFilter, "xbrz", 8},
+        {"video_filter", &Settings::videoFilter, "ntsc", 9},
+        {"video_filter", &Settings::videoFilter, "composite", 10},
+        {"recording_format", &Settings::recordingFormat, "mp4", 0},
+        {"recording_format", &Settings::recordingFormat, "avi", 1},
+        {"language", &Settings::language, "zh-TW", 0},
+        {"language", &Settings::language, "en", 1},
+        {"language", &Settings::language, "ja", 2},
+        {"language", &Settings::language, "fr", 3},
+        {"language", &Settings::language, "es", 4},
+        {"language", &Settings::language, "zh-CN", 5},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.key) + "=" + c.name;
+        Settings base = defaultSettings(kLanguageEnglish);
+        base.*(c.field) = 99;  // no value the line could leave unchanged
+        EXPECT_EQ(parseConfigurationText(line, base).*(c.field), c.value) << line;
+        Settings written = defaultSettings(kLanguageEnglish);
+        written.*(c.field) = c.value;
+        EXPECT_NE(formatConfigurationText(written).find("\n" + line + "\n"), std::string::npos) << line;
+    }
+}
+
+// Exactly these controller codes are valid: 0; the XInput bits 0-9 and
+// 12-15; joystick buttons 0x10000-0x1001F; the hat's 0x10100-0x10103.
+TEST(Configuration, ExactlyTheControllerCodesThatExistAreValid) {
+    const std::int64_t valid[] = {0,      0x0001, 0x0002, 0x0004,  0x0008,  0x0010,  0x0020,  0x0040,
+                                  0x0080, 0x0100, 0x0200, 0x1000,  0x2000,  0x4000,  0x8000,  0x10000,
+                                  0x10001, 0x1001F, 0x10100, 0x10101, 0x10102, 0x10103};
+    const std::int64_t invalid[] = {-1,      0x0003,  0x0400,  0x0800,  0x0C00,   0x10000 - 1, 0x10020,
+                                    0x100FF, 0x10104, 0x10200, 0x20000, 0x110000, 0xFFFFFFFF};
+    for (const std::int64_t code : valid) EXPECT_TRUE(isValidControllerButton(code)) << code;
+    for (const std::int64_t code : invalid) EXPECT_FALSE(isValidControllerButton(code)) << code;
+}
+
 TEST(Configuration, PlayerBindingsAreTwentyFiveLines) {
     std::string text = "before\n";
     writePlayerBindings(text, "p2_", defaultPadBindings(1));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "shell/ControllerInput.h"
 #include "support/FakeControllers.h"
 
@@ -60,6 +62,35 @@ TEST_F(PadWord, KeyboardKeysPressTheirButtonsForEveryPlayerBoundToThem) {
     odd.key = {0, 256, -1, 1000, 0, 0, 0, 0, 0, 0, 0, 0};
     keys[0] = 1;
     EXPECT_EQ(word(odd), kIdle);  // code 0 and codes outside 1-255 never read as held
+}
+
+// Each button alone, through player 1's default key and the default XInput
+// button of both players: the word with that button's bit cleared.
+TEST_F(PadWord, EachButtonClearsItsOwnBit) {
+    struct Case {
+        const char* button;
+        std::int32_t key;             // player 1's default key
+        std::uint16_t xinputButton;   // the default controller button
+        std::uint16_t word;
+    };
+    const Case cases[] = {
+        {"up", 38, 0x0001, 0xF7FF},     {"down", 40, 0x0002, 0xFBFF},  {"left", 37, 0x0004, 0xFDFF},
+        {"right", 39, 0x0008, 0xFEFF},  {"start", 49, 0x0010, 0xDFFF}, {"select", 53, 0x0020, 0xEFFF},
+        {"a", 90, 0x1000, 0x7FFF},      {"b", 88, 0x2000, 0xBFFF},     {"c", 65, 0x4000, 0xFF7F},
+        {"x", 83, 0x8000, 0xFFBF},      {"y", 81, 0x0100, 0xFFDF},     {"z", 87, 0x0200, 0xFFEF},
+    };
+    for (const Case& c : cases) {
+        keys.fill(0);
+        keys[static_cast<std::size_t>(c.key)] = 1;
+        EXPECT_EQ(word(defaultPadBindings(0)), c.word) << c.button;
+        keys.fill(0);
+        devices.press(0, c.xinputButton);
+        EXPECT_EQ(word(onDevice(1)), c.word) << c.button;
+        PadBindings p2 = defaultPadBindings(1);
+        p2.device = 1;
+        EXPECT_EQ(word(p2), c.word) << c.button;
+        devices.press(0, 0);
+    }
 }
 
 TEST_F(PadWord, XInputPressesBoundBitsAndNeverTheDeviceHotkeysOrTheUnusableBits) {
@@ -264,6 +295,20 @@ TEST(CheatUnlock, TenPressesOfStartAndSelectInOrderSwitchTheFeatureOn) {
     }
     EXPECT_TRUE(press(kCheatUnlockSequence.back()));
     EXPECT_EQ(progress, 0u);
+}
+
+// Start, select, select, start, start, select, start, select, select, start.
+TEST(CheatUnlock, TheSequenceIsStartAndSelectInItsOwnOrder) {
+    constexpr std::uint16_t kStart = 0xDFFF, kSelect = 0xEFFF;
+    const std::uint16_t presses[] = {kStart, kSelect, kSelect, kStart, kStart, kSelect, kStart, kSelect, kSelect, kStart};
+    std::uint16_t previous = kIdle;
+    std::uint64_t progress = 0;
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        const bool done = stepCheatUnlockSequence(presses[i], true, previous, progress);
+        stepCheatUnlockSequence(kIdle, true, previous, progress);
+        EXPECT_EQ(done, i + 1 == std::size(presses)) << i;
+        EXPECT_EQ(progress, done ? 0u : i + 1) << i;
+    }
 }
 
 TEST(CheatUnlock, WrongPressesRestartTheSequence) {

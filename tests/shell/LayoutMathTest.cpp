@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "shell/LayoutMath.h"
 
@@ -105,6 +108,31 @@ TEST(LayoutMath, SevenSegmentDigits) {
     const auto big = sevenSegmentRects(u"8", 72, 28);
     EXPECT_EQ(big.size(), 7u);
     EXPECT_EQ(big[0].height(), 2);
+}
+
+// Each digit's segments, decoded from its glyph bits (a = 1 ... g = 64):
+// 0x3F abcdef, 0x06 bc, 0x5B abdeg, 0x4F abcdg, 0x66 bcfg, 0x6D acdfg,
+// 0x7D acdefg, 0x07 abc, 0x7F abcdefg, 0x6F abcdfg. One digit in 16 x 22
+// has 2-pixel cells (min(14 / 7, 20 / 10)), starts at 16 - 8 x 2 = 0 and
+// 1 pixel down.
+TEST(LayoutMath, EachDigitLightsItsOwnSegments) {
+    const std::map<char, Rect> segments = {
+        {'a', {1, 0, 5, 1}}, {'b', {5, 1, 6, 4}}, {'c', {5, 6, 6, 9}}, {'d', {1, 9, 5, 10}},
+        {'e', {0, 6, 1, 9}}, {'f', {0, 1, 1, 4}}, {'g', {1, 4, 5, 5}},
+    };
+    const char* const lit[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+    const auto key = [](const Rect& r) { return std::array<std::int32_t, 4>{r.left, r.top, r.right, r.bottom}; };
+    for (int digit = 0; digit < 10; ++digit) {
+        std::set<std::array<std::int32_t, 4>> expected;
+        for (const char* s = lit[digit]; *s != 0; ++s) {
+            const Rect& cells = segments.at(*s);
+            expected.insert({2 * cells.left, 1 + 2 * cells.top, 2 * cells.right, 1 + 2 * cells.bottom});
+        }
+        std::set<std::array<std::int32_t, 4>> drawn;
+        const std::u16string text(1, static_cast<char16_t>(u'0' + digit));
+        for (const Rect& r : sevenSegmentRects(text, 16, 22)) drawn.insert(key(r));
+        EXPECT_EQ(drawn, expected) << digit;
+    }
 }
 
 TEST(LayoutMath, MenuOverlayItemsHitTestAndVisibility) {

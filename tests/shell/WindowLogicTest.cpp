@@ -283,6 +283,21 @@ TEST(KeyRouter, RoutesKeysAsTheWindowHandlesThem) {
     }
 }
 
+// The default keys of the nine actions, each running its own action: save
+// state (0) F5, load state (1) F7, cycle slot (2) F6, screenshot (3) F8,
+// recording start (4) F9, stop (5) F10, FPS (6) F12, full speed (7)
+// Backspace, lock all cheats (8) VK_OEM_PLUS.
+TEST(KeyRouter, EachDefaultHotkeyKeyRunsItsAction) {
+    const std::pair<std::uint32_t, std::int32_t> keys[] = {
+        {116, 0}, {118, 1}, {117, 2}, {119, 3}, {120, 4}, {121, 5}, {123, 6}, {8, 7}, {187, 8},
+    };
+    for (const auto& [key, action] : keys) {
+        EXPECT_EQ(routeKey({KeyMessage::KeyDown, key, false, false, false}, defaultHotkeyBindings()).hotkeyAction,
+                  action)
+            << key;
+    }
+}
+
 TEST(KeyRouter, TheFirstActionBoundToAKeyWins) {
     HotkeyBindings h = defaultHotkeyBindings();
     h.key[kHotkeyScreenshot] = 116;  // also save_state's F5

@@ -317,8 +317,10 @@ TEST(VirtualKeyName, NamesComeFromTheLayoutWithTheExtendedFlagForNavigationKeys)
     EXPECT_EQ(virtualKeyName(187, host), u"+");
     EXPECT_EQ(host.lastParameter, -1);  // neither asks the layout
 
+    // Page Up, Page Down, End, Home, the four arrows, Insert and Delete.
+    const std::set<std::uint32_t> extendedKeys{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2D, 0x2E};
     for (std::uint32_t key = 1; key <= 255; ++key) {
-        const bool extended = (key >= 0x21 && key <= 0x28) || key == 0x2D || key == 0x2E;
+        const bool extended = extendedKeys.count(key) != 0;
         const std::int32_t parameter = keyNameParameter(key, (key * 7) & 0xFF);
         EXPECT_EQ((parameter >> 24) & 1, extended ? 1 : 0) << key;
         EXPECT_EQ((parameter >> 16) & 0xFF, static_cast<std::int32_t>((key * 7) & 0xFF)) << key;
