@@ -1,4 +1,4 @@
-"""Part of scripts/compile-shaders: prints the address from which this
+"""Used by scripts/compile-shaders: prints the address from which this
 machine's apt takes Debian's main archive, so that a private sources list
 can fetch from the same place and the repository names no package server
 of its own.
