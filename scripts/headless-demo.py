@@ -1,8 +1,9 @@
 """Part of scripts/run --headless: opens the demo cartridge in the Zorv that
 scripts/run started (RUN_FOLDER/Zorv.exe) through File / Load ROM, lets it
-run until SECONDS after the start, checks that its picture moves and is not
-one flat colour, leaves a screenshot of the display in the run folder
-(screen.png) and closes Zorv. Exits 0 only when the demo was seen running.
+run until SECONDS after the start, checks that its picture is not one flat
+colour and moves within a few seconds, leaves a screenshot of the display
+in the run folder (screen.png) and closes Zorv. Exits 0 only when the demo
+was seen running.
 
     headless-demo.py RUN_FOLDER SECONDS
 
@@ -65,17 +66,19 @@ def picture_rect(probe):
     return (origin[0] + left, origin[1] + top, right - left, bottom - top)
 
 
+# How long the picture may stand still before the check fails.
+STILL_LIMIT = 5
+
+
 def check_running(probe, display):
     rect = picture_rect(probe)
     if rect[2] <= 0 or rect[3] <= 0:
         raise Failed("Zorv shows no picture")
-    first = zorv_e2e.x_pixels(display, rect)
-    time.sleep(0.5)
-    second = zorv_e2e.x_pixels(display, rect)
-    if len(set(first[i:i + 3] for i in range(0, len(first), 3))) < 2:
+    motion = zorv_e2e.picture_motion(display, STILL_LIMIT, rect)
+    if motion == "flat":
         raise Failed("the picture is one flat colour")
-    if first == second:
-        raise Failed("the picture did not move in half a second")
+    if motion == "still":
+        raise Failed("the picture did not move in %d s" % STILL_LIMIT)
 
 
 def main():

@@ -1,7 +1,8 @@
 # Sourced by scripts/run, scripts/test, scripts/wine-run and
 # scripts/wine-prefix (with $root set to the project root): the Wine prefix
 # of each kind of run, the lock that keeps two runs of one kind out of one
-# prefix, and a private Xvfb display.
+# prefix, the end of what a killed run left in its prefix, the lock of the
+# clone's build folders, and a private Xvfb display.
 #
 # Every prefix has its own wineserver. A Wine program sees the windows of
 # the programs of its own wineserver only (whatever X display they draw on),
@@ -38,6 +39,52 @@ lock_prefix() {  # prefix wait|refuse who
   flock 9
 }
 
+# Ends every Wine program of a prefix and its Wine server. Called by a run
+# that holds the prefix's lock, before it needs the prefix: whatever still
+# runs there then was left by a run of the same kind that was killed. A
+# server started with -p (scripts/test) outlives its run for good, and
+# scripts/wine-prefix, which waits for the server to end, would wait
+# forever. `wineserver -k` reaches only the programs of this prefix's server.
+end_prefix_programs() {  # prefix
+  [ -d "$1" ] || return 0
+  WINEPREFIX="$1" wineserver -k >/dev/null 2>&1 </dev/null 9>&- 8>&-
+  return 0
+}
+
+# One configure and build at a time in the clone's build folders: the lock
+# file build/build.lock on file descriptor 8, taken by scripts/test and
+# scripts/run for their builds only, never while they run. A player's build
+# waits at most for a test run's build to end, never for the test run.
+lock_builds() {  # who
+  mkdir -p "$root/build"
+  exec 8>>"$root/build/build.lock"
+  flock -n 8 && return 0
+  echo "== another scripts/test or scripts/run of this clone is building: $1 waits for it to end"
+  flock 8
+}
+
+unlock_builds() {
+  flock -u 8
+  exec 8>&-
+}
+
+# Whether an X display number is taken: its lock file (/tmp/.X<n>-lock,
+# which holds the X server's process id) names a process that exists or
+# cannot be read, or there is its socket and no lock file. A lock file whose
+# process is gone was left by a killed X server: that number is free, and
+# the X server started on it replaces the stale lock file and socket itself,
+# under its own lock and after checking again that the process is gone.
+display_taken() {  # number
+  local lock="/tmp/.X$1-lock" pid
+  if [ ! -e "$lock" ]; then
+    [ -e "/tmp/.X11-unix/X$1" ]
+    return
+  fi
+  pid="$(tr -d ' \n' <"$lock" 2>/dev/null)"
+  case "$pid" in ''|*[!0-9]*) return 0 ;; esac
+  [ -e "/proc/$pid" ]
+}
+
 # Starts Xvfb on the first free display number of a range; sets xvfb_pid
 # and xvfb_display.
 start_xvfb() {  # first last
@@ -45,21 +92,24 @@ start_xvfb() {  # first last
   xvfb_pid=""
   xvfb_display=""
   for n in $(seq "$1" "$2"); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- &
-      xvfb_pid=$!
-      for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.1
-      done
-      # Another run may have taken the same number a moment before.
-      if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-        xvfb_display=":$n"
-        return 0
-      fi
-      kill "$xvfb_pid" >/dev/null 2>&1
-      xvfb_pid=""
+    display_taken "$n" && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- 8>&- &
+    xvfb_pid=$!
+    # Ready once it answers (a stale socket is there before it listens).
+    for _ in $(seq 1 50); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      xdpyinfo -display ":$n" >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    # Another run may have taken the same number a moment before: then its
+    # server holds the lock file and this one ends.
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+       xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      xvfb_display=":$n"
+      return 0
     fi
+    kill "$xvfb_pid" >/dev/null 2>&1
+    xvfb_pid=""
   done
   return 1
 }

@@ -2,18 +2,20 @@
 scripts/run starts it for a player, in a Wine prefix of its own standing for
 the player's, plays the demo while an end-to-end case runs beside it in the
 tests' prefix and the test run's cleanup ends that prefix's programs; the
-game runs on with the same X window and title, its picture still moving.
+game runs on with the same X window and title, its picture still moving,
+and its settings file (Zorv.ini in its run folder) unchanged.
 
 This case ends the tests' Wine server in the middle of the run, so it runs
 alone (RUN_SERIAL) and starts the server again for the tests after it."""
 
 import os
 import subprocess
-import time
 
-from zorv_e2e import (PLAYER_PREFIX, ROOT, WINE_RUN, Probe, ZorvTestCase, bios_and, env_path,
-                      prepare_player_prefix, x_pixels)
+from zorv_e2e import (PLAYER_PREFIX, ROOT, WINE_RUN, Probe, ZorvTestCase, bios_and, env_path, picture_motion,
+                      prepare_player_prefix)
 
+# How long the player's picture may stand still before the case fails.
+STILL_LIMIT = 5
 
 
 def quiet(command, env):
@@ -38,15 +40,18 @@ def prefix_of(kind):
 
 class IsolationTest(ZorvTestCase):
     def assert_picture_moves(self, xwindow, what):
-        """Two X screenshots of the window, half a second apart, differ, and
-        the first is not one flat colour."""
-        display = env_path("ZORV_TEST_DISPLAY")
-        first = x_pixels(display, window=xwindow)
-        time.sleep(0.5)
-        second = x_pixels(display, window=xwindow)
-        self.assertGreater(len(set(first[i:i + 3] for i in range(0, len(first), 3))), 1,
-                           "%s: the player's window is one flat colour" % what)
-        self.assertNotEqual(first, second, "%s: the player's picture did not move" % what)
+        """The window is not one flat colour, and its picture changes within
+        STILL_LIMIT seconds."""
+        motion = picture_motion(env_path("ZORV_TEST_DISPLAY"), STILL_LIMIT, window=xwindow)
+        self.assertNotEqual(motion, "flat", "%s: the player's window is one flat colour" % what)
+        self.assertIsNone(motion, "%s: the player's picture did not move in %d s" % (what, STILL_LIMIT))
+
+    @staticmethod
+    def settings_file(run):
+        """The bytes and modification time of a run's Zorv.ini."""
+        path = run.path("Zorv.ini")
+        with open(path, "rb") as f:
+            return f.read(), os.stat(path).st_mtime_ns
 
     def test_a_players_game_runs_on_untouched_beside_a_test_run(self):
         test_prefix = env_path("ZORV_WINEPREFIX")
@@ -66,6 +71,7 @@ class IsolationTest(ZorvTestCase):
         before = player.state()
         self.assertNotEqual(before["xwindow"], 0)
         self.assert_picture_moves(before["xwindow"], "before the test run")
+        settings = self.settings_file(player)
 
         # In the player's own Wine server, a probe for another Zorv.exe sees
         # the game's window and leaves it alone.
@@ -101,4 +107,5 @@ class IsolationTest(ZorvTestCase):
         self.assertEqual(after["xwindow"], before["xwindow"])
         self.assertEqual(after["title"], before["title"])
         self.assert_picture_moves(after["xwindow"], "after the test run")
+        self.assertEqual(self.settings_file(player), settings, "the player's Zorv.ini changed")
         self.assertEqual(player.close(), 0)

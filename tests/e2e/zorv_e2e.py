@@ -117,6 +117,23 @@ def x_pixels(display, rect=None, window="root"):
                           check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout
 
 
+def picture_motion(display, seconds, rect=None, window="root"):
+    """Looks at what an X window shows (or a rectangle of it) again and
+    again until it differs from the first look, for at most `seconds`.
+    Answers None when the picture moved, "flat" when the first look is one
+    flat colour, "still" when nothing changed within the limit."""
+    first = x_pixels(display, rect, window)
+    if len(set(first[i:i + 3] for i in range(0, len(first), 3))) < 2:
+        return "flat"
+    end = time.time() + seconds
+    while True:
+        time.sleep(0.05)
+        if x_pixels(display, rect, window) != first:
+            return None
+        if time.time() >= end:
+            return "still"
+
+
 def centre(rect):
     return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
 

@@ -1,0 +1,201 @@
+"""The private X displays of the scripts (start_xvfb of
+scripts/wine-session.sh) and the check that a picture on one moves
+(picture_motion of tests/e2e/zorv_e2e.py, shared by the end-to-end tests and
+scripts/run --headless). Each case uses display numbers of its own."""
+
+import ctypes
+import ctypes.util
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+from script_support import ROOT, free_display, lock_file, lock_pid, socket_file
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from zorv_e2e import picture_motion  # noqa: E402
+
+
+def start_xvfb(first, last):
+    """start_xvfb FIRST LAST of the scripts: (process id, display) or None."""
+    out = subprocess.run(["bash", "-c", 'root="$1"; . "$1/scripts/wine-session.sh"; '
+                          'start_xvfb "$2" "$3" && echo "$xvfb_pid $xvfb_display"', "-", ROOT, str(first), str(last)],
+                         stdout=subprocess.PIPE, text=True, timeout=60).stdout.split()
+    return (int(out[0]), out[1]) if out else None
+
+
+def dead_pid():
+    """The process id of a process that has ended."""
+    process = subprocess.Popen(["true"])
+    process.wait()
+    return process.pid
+
+
+def leave_socket(display):
+    """A socket file as a killed X server leaves it: bound, nobody listening."""
+    if not os.path.isdir("/tmp/.X11-unix"):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        os.chmod("/tmp/.X11-unix", 0o1777)
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.bind(socket_file(display))
+    s.close()
+
+
+def write_lock(display, text):
+    with open(lock_file(display), "w") as f:
+        f.write(text)
+
+
+class Painter:
+    """Draws rectangles on the root window of an X display."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        self.x.XDefaultGC.restype = ctypes.c_void_p
+        self.x.XDefaultGC.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open " + display)
+        self.root = self.x.XDefaultRootWindow(self.display)
+        self.gc = self.x.XDefaultGC(self.display, self.x.XDefaultScreen(self.display))
+        self.lock = threading.Lock()
+
+    def fill(self, rgb, x, y, width, height):
+        with self.lock:
+            self.x.XSetForeground(self.display, self.gc, rgb)
+            self.x.XFillRectangle(self.display, self.root, self.gc, x, y, width, height)
+            self.x.XSync(self.display, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+class DisplayTest(unittest.TestCase):
+    def setUp(self):
+        self.numbers = []
+        self.started = []
+        self.addCleanup(self.clean)
+
+    def number(self):
+        """A free display number, the one after it also free; whatever is
+        left on either at the end is removed."""
+        n = free_display()
+        self.numbers += [n, n + 1]
+        return n
+
+    def start(self, first, last):
+        started = start_xvfb(first, last)
+        if started:
+            self.started.append(started[0])
+        return started
+
+    def clean(self):
+        for pid in self.started:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for n in self.numbers:
+            end = time.time() + 10
+            while lock_pid(n) in self.started and time.time() < end:
+                time.sleep(0.1)
+            for path in (lock_file(n), socket_file(n)):
+                if os.path.lexists(path):
+                    os.remove(path)
+
+    def test_a_number_left_by_a_killed_server_is_taken_again(self):
+        n = self.number()
+        write_lock(n, "%10d\n" % dead_pid())
+        leave_socket(n)
+        started = self.start(n, n)
+        self.assertIsNotNone(started, "start_xvfb passed over a stale lock file")
+        self.assertEqual(started[1], ":%d" % n)
+        self.assertEqual(lock_pid(n), started[0])
+        # The display answers.
+        Painter(started[1]).close()
+
+    def test_a_number_in_use_is_left_alone(self):
+        # A live process's lock file, one that cannot be read as a process
+        # id, and a socket without a lock file.
+        cases = {
+            "a running process": lambda n: write_lock(n, "%10d\n" % os.getpid()),
+            "no process id": lambda n: write_lock(n, "not a pid\n"),
+            "only a socket": leave_socket,
+        }
+        for name, make in cases.items():
+            with self.subTest(name):
+                n = self.number()
+                make(n)
+                before = {path: os.path.lexists(path) and os.stat(path).st_ino for path in (lock_file(n), socket_file(n))}
+                self.assertIsNone(self.start(n, n))
+                after = {path: os.path.lexists(path) and os.stat(path).st_ino for path in (lock_file(n), socket_file(n))}
+                self.assertEqual(after, before, "start_xvfb touched the files of a display in use")
+                # The next number of the range serves instead.
+                started = self.start(n, n + 1)
+                self.assertIsNotNone(started)
+                self.assertEqual(started[1], ":%d" % (n + 1))
+
+
+class PictureMotionTest(unittest.TestCase):
+    """picture_motion polls to its limit: a picture that moves late is seen
+    moving, one that stands still or is one flat colour is told apart."""
+
+    @classmethod
+    def setUpClass(cls):
+        n = free_display()
+        started = start_xvfb(n, n)
+        if not started:
+            raise RuntimeError("no display for the case")
+        cls.pid, cls.display = started
+        cls.painter = Painter(cls.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.painter.close()
+        os.kill(cls.pid, signal.SIGTERM)
+
+    def paint_later(self, delay, rgb, rect):
+        timer = threading.Timer(delay, self.painter.fill, (rgb,) + rect)
+        timer.start()
+        self.addCleanup(timer.cancel)
+        return timer
+
+    def test_a_flat_picture(self):
+        self.painter.fill(0x203040, 0, 0, 1280, 1024)
+        self.assertEqual(picture_motion(self.display, 1.0), "flat")
+
+    def test_a_picture_that_moves_after_a_second_and_a_half(self):
+        self.painter.fill(0x203040, 0, 0, 1280, 1024)
+        self.painter.fill(0xF0E0D0, 100, 100, 50, 50)
+        start = time.time()
+        self.paint_later(1.5, 0x00FF00, (100, 100, 10, 10))
+        self.assertIsNone(picture_motion(self.display, 10.0))
+        self.assertGreater(time.time() - start, 1.4)
+
+    def test_a_still_picture_while_the_rest_of_the_screen_moves(self):
+        self.painter.fill(0x203040, 0, 0, 1280, 1024)
+        self.painter.fill(0xF0E0D0, 100, 100, 50, 50)
+        for step in range(1, 30):
+            self.paint_later(0.1 * step, 0x010101 * step, (400, 400, 20, 20))
+        start = time.time()
+        self.assertEqual(picture_motion(self.display, 1.0, rect=(90, 90, 100, 100)), "still")
+        self.assertGreaterEqual(time.time() - start, 1.0)
+        self.assertIsNone(picture_motion(self.display, 1.0))
+
+
+if __name__ == "__main__":
+    unittest.main()
