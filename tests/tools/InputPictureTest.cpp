@@ -31,8 +31,14 @@ bool holds(const PictureRect& outer, const PictureRect& inner) {
 }
 
 std::string describe(const PictureRect& r) {
-    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
-           std::to_string(r.height) + "}";
+    // Appending (rather than adding to a literal) keeps GCC 12's overlap
+    // warning quiet.
+    std::string text;
+    for (const int value : {r.x, r.y, r.width, r.height}) {
+        text += text.empty() ? "{" : ", ";
+        text += std::to_string(value);
+    }
+    return text + "}";
 }
 
 TEST(InputPicture, ThePadButtonsSitOnTheirPointsOfThePicture) {
