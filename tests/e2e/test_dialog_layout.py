@@ -13,6 +13,7 @@ has it, with every binding button drawn over the picture.
 One Zorv per set of bindings (written to Zorv.ini before it starts); the
 six languages are switched inside it through the Language menu."""
 
+import functools
 import importlib.util
 import os
 import time
@@ -47,6 +48,7 @@ PICTURE = 1106
 PICTURE_SIZE = (580, 354)
 
 
+@functools.lru_cache(maxsize=None)
 def picture_layout():
     """The controller picture's button points and captions ({button: (word,
     x offset, y offset, dot size)}), read from the dialog's table as the
