@@ -10,12 +10,13 @@ Shapes are painted at twice the size and averaged down (2x2 supersampling).
 Where things go is read from tools/InputPicture.h, the table the input
 settings dialog places its binding buttons by: each button is drawn on its
 centre in kPadButtonSpots, the d-pad's cross on the middle of its four arm
-points, and the captions L, R, SELECT and START at their offsets in
-kPictureCaptions (a native test keeps those clear of every binding button
-at its unwidened size). What can still drift: the sizes of the shapes are
-this script's own (a d-pad arm point moved far from the others leaves the
-cross behind), and a binding button that the dialog widens at run time to
-hold a long key name may still reach over a caption.
+points, and the captions (L, R, SELECT, START and the face buttons'
+letters, which stand beside their buttons towards the middle of the four)
+at their offsets in kPictureCaptions. Native tests keep every caption
+outside every binding button's room (kPadButtonRooms), and so clear of the
+buttons however far they grow for their texts. What can still drift: the
+sizes of the shapes are this script's own (a d-pad arm point moved far from
+the others leaves the cross behind).
 
 usage: make-controller.py OUTPUT.bmp POINTS.h
 """
@@ -31,6 +32,9 @@ SCALE = 2
 # binding order: up, down, left, right, start, select, a, b, c, x, y, z),
 # and the names of that order in the header.
 BUTTON_ORDER = ("up", "down", "left", "right", "start", "select", "A", "B", "X", "Y", "L", "R")
+# The buttons that carry a caption: the shoulders, Select and Start, and the
+# four face buttons, whose letters stand beside them.
+CAPTIONED = ("L", "R", "select", "start", "A", "B", "X", "Y")
 PAD_NAMES = ("kPadUp", "kPadDown", "kPadLeft", "kPadRight", "kPadStart", "kPadSelect",
              "kPadA", "kPadB", "kPadC", "kPadX", "kPadY", "kPadZ")
 
@@ -59,8 +63,8 @@ def read_layout(header):
         if pad not in PAD_NAMES or any(letter not in GLYPHS for letter in word):
             sys.exit(f"make-controller.py: caption {word} of {pad} in {header} cannot be drawn")
         captions[BUTTON_ORDER[PAD_NAMES.index(pad)]] = (word, int(dx), int(dy), int(dot))
-    if set(captions) != {"L", "R", "select", "start"}:
-        sys.exit(f"make-controller.py: {header} must give the captions of L, R, select and start")
+    if set(captions) != set(CAPTIONED):
+        sys.exit(f"make-controller.py: {header} must give one caption for each of " + ", ".join(CAPTIONED))
     return dict(zip(BUTTON_ORDER, points)), captions
 
 
@@ -86,7 +90,6 @@ DPAD_HOLLOW = (52, 55, 64)
 PILL = (120, 124, 136)
 LABEL = (214, 216, 222)
 FACE = {"A": (208, 58, 58), "B": (232, 182, 38), "X": (52, 104, 210), "Y": (46, 158, 86)}
-FACE_TEXT = (255, 255, 255)
 
 # 5 x 7 letters for the labels.
 GLYPHS = {
@@ -215,7 +218,7 @@ def draw():
     c.fill(box, body, lambda x, y: blend(BODY_TOP, BODY_BOTTOM, (y - 80) / 250))
 
     # Shoulder letters, on the part of the shoulder above the body, outside
-    # the binding button that the dialog puts on the shoulder's centre.
+    # the room of the binding button that the dialog puts on the shoulder.
     for name in ("L", "R"):
         caption(c, name, BODY_EDGE)
 
@@ -237,14 +240,14 @@ def draw():
         c.fill((px - 12, py - 12, px + 12, py + 12), lambda x, y, tri=tri: in_triangle(x, y, tri), DPAD_HOLLOW)
 
     # Select and Start: slanted-looking pills with their names below, clear
-    # of the binding buttons on the pills.
+    # of the rooms of the binding buttons on the pills.
     for name in ("select", "start"):
         px, py = BUTTONS[name]
         box, pill = rounded(px - 28, py - 9, px + 28, py + 9, 9)
         c.fill(box, pill, PILL)
         caption(c, name, LABEL)
 
-    # Face buttons with a lighter top.
+    # Face buttons with a lighter top, and their letters.
     for name, colour in FACE.items():
         px, py = BUTTONS[name]
         box, ring = circle(px, py, 33)
@@ -252,7 +255,8 @@ def draw():
         box, face = circle(px, py, 30)
         light = blend(colour, (255, 255, 255), 0.35)
         c.fill(box, face, lambda x, y, py=py, colour=colour, light=light: blend(light, colour, (y - (py - 30)) / 50))
-        text(c, name, px, py, 3, FACE_TEXT)
+        # The letter beside the button, in a lighter shade of its colour.
+        caption(c, name, blend(colour, (255, 255, 255), 0.5))
     return c.pixels()
 
 

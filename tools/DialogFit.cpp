@@ -14,6 +14,19 @@ constexpr std::u16string_view kSeparator = u" / ";
 constexpr std::u16string_view kLineEnd = u" /";
 constexpr std::u16string_view kEllipsis = u"\u2026";
 
+// What a push button takes around its text at 96 dots per inch: its frame
+// and the inset of the text, both sides together.
+constexpr int kButtonFrameX = 10;
+constexpr int kButtonFrameY = 6;
+
+// Window styles: shown (WS_VISIBLE), and the kind of a "Static" control
+// (SS_TYPEMASK; SS_LEFT, SS_CENTER, SS_RIGHT wrap their words).
+constexpr std::uint32_t kVisibleStyle = 0x10000000;
+constexpr std::uint32_t kStaticKindMask = 0x1F;
+constexpr std::uint32_t kStaticLeft = 0;
+constexpr std::uint32_t kStaticCentre = 1;
+constexpr std::uint32_t kStaticRight = 2;
+
 std::u16string joined(std::u16string_view keyPart, std::u16string_view controllerPart) {
     std::u16string text(keyPart);
     text += kSeparator;
@@ -68,13 +81,10 @@ FittedButton fitBindingButton(std::u16string_view keyPart, std::u16string_view c
         return {placeInRoom(base, wholeWidth + frame.horizontal, oneLine, room), std::move(whole), false};
     }
     if (room.height >= twoLines) {
-        std::u16string key(keyPart);
-        std::u16string controller(controllerPart);
-        const int lineEndWidth = widths.width(kLineEnd);
-        if (std::max(widths.width(withLineEnd(key)), widths.width(controller)) > textWidth) {
-            key = shortenToWidth(keyPart, textWidth - lineEndWidth, widths);
-            controller = shortenToWidth(controllerPart, textWidth, widths);
-        }
+        // Each line shortened to the width, if need be: the key name with
+        // " /" on the first, the controller part on the second.
+        const std::u16string key = shortenToWidth(keyPart, textWidth - widths.width(kLineEnd), widths);
+        const std::u16string controller = shortenToWidth(controllerPart, textWidth, widths);
         const int longer = std::max(widths.width(withLineEnd(key)), widths.width(controller));
         return {placeInRoom(base, longer + frame.horizontal, twoLines, room), joined(key, controller), true};
     }
@@ -87,6 +97,19 @@ FittedButton fitBindingButton(std::u16string_view keyPart, std::u16string_view c
     std::u16string text = joined(key, controller);
     const int width = widths.width(text);
     return {placeInRoom(base, width + frame.horizontal, oneLine, room), std::move(text), false};
+}
+
+ButtonFrame bindingButtonFrame(int dpi, int lineHeight) {
+    return {scaleForDpi(kButtonFrameX, dpi), scaleForDpi(kButtonFrameY, dpi), lineHeight};
+}
+
+BindingButtonLayout layoutBindingButton(std::u16string_view keyPart, std::u16string_view controllerPart,
+                                        const PictureRect& base, const PictureRect& room, int dpi, int lineHeight,
+                                        std::uint32_t style, TextWidths& widths) {
+    FittedButton fitted =
+        fitBindingButton(keyPart, controllerPart, base, room, bindingButtonFrame(dpi, lineHeight), widths);
+    style = fitted.twoLines ? (style | kMultilineButtonStyle) : (style & ~kMultilineButtonStyle);
+    return {fitted.rect, std::move(fitted.text), style};
 }
 
 int reflowColumn(std::span<ColumnControl> controls) {
@@ -121,14 +144,40 @@ int reflowColumn(std::span<ColumnControl> controls) {
         controls[i].rect.y += shift[i];
         controls[i].rect.height += growth[i];
     }
-    return std::max(newBottom - oldBottom, 0);
+    // Nothing moves up: the bottom only stays or moves down.
+    return newBottom - oldBottom;
 }
 
-void shareRow(PictureRect& label, PictureRect& value, int labelNeeded, int minimumValue) {
-    if (labelNeeded <= label.width) return;
+bool reflowsText(std::u16string_view className, std::uint32_t style) {
+    constexpr std::u16string_view kStatic = u"static";
+    if (className.size() != kStatic.size() || (style & kVisibleStyle) == 0) return false;
+    for (std::size_t i = 0; i < className.size(); ++i) {
+        const char16_t c = className[i];
+        if ((c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c) != kStatic[i]) return false;
+    }
+    const std::uint32_t kind = style & kStaticKindMask;
+    return kind == kStaticLeft || kind == kStaticCentre || kind == kStaticRight;
+}
+
+DialogReflow reflowDialog(std::span<const DialogChild> children, int frameHeight) {
+    std::vector<ColumnControl> column;
+    column.reserve(children.size());
+    for (const DialogChild& child : children) {
+        const int more = child.reflows ? std::max(child.textHeight - child.clientHeight, 0) : 0;
+        column.push_back({child.rect, child.rect.height + more});
+    }
+    const int growth = reflowColumn(column);
+    DialogReflow reflow;
+    reflow.rects.reserve(column.size());
+    for (const ColumnControl& control : column) reflow.rects.push_back(control.rect);
+    reflow.frameHeight = frameHeight + growth;
+    return reflow;
+}
+
+void shareRow(PictureRect& label, PictureRect& value, int labelNeeded) {
     const int gap = value.x - (label.x + label.width);
     const int right = value.x + value.width;
-    const int widest = right - std::max(minimumValue, 0) - gap - label.x;
+    const int widest = right - value.width / 2 - gap - label.x;
     label.width = std::max(label.width, std::min(labelNeeded, widest));
     value.x = label.x + label.width + gap;
     value.width = right - value.x;

@@ -47,9 +47,15 @@ PictureRect captionBox(const PictureCaption& caption) {
     const int letters = static_cast<int>(std::char_traits<char>::length(caption.text));
     const int width = letters > 0 ? (6 * letters - 1) * caption.dot : 0;
     const int height = 7 * caption.dot;
+    // The letters span centre - size / 2 .. centre + size / 2: in halves of
+    // a pixel, halved rounding outwards (>> rounds towards minus infinity).
     const int centreX = point.x + caption.offset.x;
     const int centreY = point.y + caption.offset.y;
-    return {centreX - width / 2, centreY - height / 2, width, height};
+    const int left = (2 * centreX - width) >> 1;
+    const int top = (2 * centreY - height) >> 1;
+    const int right = -((-2 * centreX - width) >> 1);
+    const int bottom = -((-2 * centreY - height) >> 1);
+    return {left, top, right - left, bottom - top};
 }
 
 PictureRect padButtonRoom(std::size_t button, const PictureRect& drawn, const PictureRect& bounds) {

@@ -41,11 +41,14 @@ inline constexpr std::array<PadButtonSpot, shell::kPadButtonCount> kPadButtonSpo
     {1129, {442, 78}},   // z: right shoulder
 }};
 
-// The words the picture prints beside four of its buttons, clear of every
-// binding button: the pad button a word belongs to, the word (capitals of
-// the picture's 5 x 7 dot letters, one dot between letters), the word's
-// centre as an offset from that pad button's point, and the size of a dot
-// in picture pixels. resources/make-controller.py prints them from here.
+// The words the picture prints beside eight of its buttons, each outside
+// every button's room (below), so that no binding button covers one however
+// long its text: the pad button a word belongs to, the word (capitals of the
+// picture's 5 x 7 dot letters, one dot between letters), the word's centre
+// as an offset from that pad button's point, and the size of a dot in
+// picture pixels. resources/make-controller.py prints them from here. The
+// face buttons' letters stand beside their buttons, towards the middle of
+// the four, where no binding button goes.
 struct PictureCaption {
     std::size_t button = 0;
     const char* text = "";
@@ -53,11 +56,15 @@ struct PictureCaption {
     int dot = 1;
 };
 
-inline constexpr std::array<PictureCaption, 4> kPictureCaptions{{
-    {shell::kPadY, "L", {-60, -15}, 2},      // left shoulder, above the body
-    {shell::kPadZ, "R", {60, -15}, 2},       // right shoulder
-    {shell::kPadSelect, "SELECT", {0, 30}, 2},  // below the pill
-    {shell::kPadStart, "START", {0, 30}, 2},
+inline constexpr std::array<PictureCaption, 8> kPictureCaptions{{
+    {shell::kPadY, "L", {-60, -15}, 2},         // left shoulder, above the body
+    {shell::kPadZ, "R", {60, -15}, 2},          // right shoulder
+    {shell::kPadSelect, "SELECT", {0, 41}, 2},  // below the pill
+    {shell::kPadStart, "START", {0, 41}, 2},
+    {shell::kPadA, "A", {0, -46}, 3},           // above A
+    {shell::kPadB, "B", {-48, 0}, 3},           // left of B
+    {shell::kPadC, "X", {48, 0}, 3},            // right of X
+    {shell::kPadX, "Y", {0, 46}, 3},            // below Y
 }};
 
 struct PictureRect {
@@ -80,11 +87,14 @@ PictureRect padButtonRect(std::size_t button, const PictureRect& drawn, int dpi)
 
 // Per pad button (binding order): the part of the picture its button may
 // take when its text needs more than the picture's share, in picture pixels
-// (right and bottom excluded). No two rooms overlap; each holds its button's
-// share of the picture; a room that reaches an edge of the picture reaches
-// on to the edge of the picture's control. Start and select share the
-// middle of the pad, each with the height of two lines of text; the d-pad's
-// left and right and the face buttons keep clear of each other's rows.
+// (right and bottom excluded). Each holds its button's share of the picture;
+// no two rooms come closer than 4 picture pixels, so that two buttons that
+// fill their rooms never touch; no room reaches over a caption; a room that
+// reaches an edge of the picture reaches on to the edge of the picture's
+// control. Start and select, up, down, a, b and the shoulders have the
+// height of two lines of text; the d-pad's left and right and the face
+// buttons keep clear of each other's rows and of the face letters between
+// them.
 struct PictureSpan {
     int left = 0;
     int top = 0;
@@ -93,25 +103,27 @@ struct PictureSpan {
 };
 
 inline constexpr std::array<PictureSpan, shell::kPadButtonCount> kPadButtonRooms{{
-    {40, 100, 240, 164},   // up
-    {30, 220, 190, 300},   // down
-    {0, 166, 128, 218},    // left
-    {128, 166, 330, 218},  // right
-    {285, 222, 412, 300},  // start
-    {190, 220, 285, 300},  // select
-    {412, 240, 580, 354},  // a
-    {452, 180, 580, 240},  // b
-    {330, 180, 452, 222},  // c
-    {336, 104, 580, 180},  // x
-    {0, 0, 290, 100},      // y: left shoulder
-    {290, 0, 580, 104},    // z: right shoulder
+    {40, 106, 240, 170},   // up
+    {30, 222, 190, 300},   // down
+    {0, 174, 128, 218},    // left
+    {136, 174, 294, 218},  // right
+    {288, 224, 408, 288},  // start
+    {196, 224, 282, 288},  // select
+    {412, 238, 580, 354},  // a
+    {488, 164, 580, 234},  // b
+    {300, 174, 412, 220},  // c
+    {300, 106, 580, 160},  // x
+    {78, 0, 286, 102},     // y: left shoulder
+    {290, 0, 494, 102},    // z: right shoulder
 }};
 
 // The room of a pad button over the drawn picture, in the coordinates of
 // `drawn`; `bounds` is the picture's control.
 PictureRect padButtonRoom(std::size_t button, const PictureRect& drawn, const PictureRect& bounds);
 
-// What a caption's letters cover on the picture at its own size.
+// What a caption's letters cover on the picture at its own size, rounded
+// outwards to whole pixels (a word of an odd width has its edges on half
+// pixels).
 PictureRect captionBox(const PictureCaption& caption);
 
 // value * dpi / 96, rounded to nearest (Windows' MulDiv).

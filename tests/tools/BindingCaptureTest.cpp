@@ -1,5 +1,5 @@
 // The captures of the input and hotkey settings dialogs, their binding
-// texts, key names, the controller picture's layout and the key seam.
+// texts, key names and the key seam.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "support/FakeControllers.h"
 #include "tools/BindingCapture.h"
 #include "tools/BindingText.h"
-#include "tools/InputPicture.h"
 #include "tools/KeyCaptureSeam.h"
 #include "tools/KeyNames.h"
 
@@ -333,100 +332,6 @@ TEST(VirtualKeyName, NamesComeFromTheLayoutWithTheExtendedFlagForNavigationKeys)
     EXPECT_EQ(virtualKeyName(0x2E, host), u"Delete");
     EXPECT_EQ(virtualKeyName(0x91, host), u"VK 145");  // no scan code, no name
     EXPECT_EQ(virtualKeyName(255, host), u"VK 255");
-}
-
-TEST(InputPicture, ThePictureFitsItsControlAndTheButtonsSitOnTheirPoints) {
-    // 94 % of the width unless that is taller than 90 % of the height.
-    EXPECT_EQ(fitPicture(306, 203), (PictureRect{9, 14, 287, 175}));
-    EXPECT_EQ(fitPicture(580, 200), (PictureRect{143, 10, 294, 180}));
-    EXPECT_EQ(fitPicture(0, 100), PictureRect{});
-
-    const PictureRect drawn{10, 20, 580, 354};
-    // At full size each button is 13 % (start and select 10 %) of the
-    // width, a tenth of the height, centred on its point.
-    EXPECT_EQ(padButtonRect(shell::kPadA, drawn, 96), (PictureRect{10 + 452 - 37, 20 + 270 - 17, 75, 35}));
-    EXPECT_EQ(padButtonRect(shell::kPadStart, drawn, 96), (PictureRect{10 + 326 - 29, 20 + 258 - 17, 58, 35}));
-    // Small pictures keep the minimum size, scaled with the dots per inch.
-    const PictureRect tiny{0, 0, 116, 70};
-    EXPECT_EQ(padButtonRect(shell::kPadUp, tiny, 96).width, 26);
-    EXPECT_EQ(padButtonRect(shell::kPadUp, tiny, 96).height, 14);
-    EXPECT_EQ(padButtonRect(shell::kPadSelect, tiny, 144).width, 33);
-    EXPECT_EQ(padButtonRect(shell::kPadUp, tiny, 144).height, 21);
-    EXPECT_EQ(padButtonRect(12, drawn, 96), PictureRect{});
-    EXPECT_EQ(scaleForDpi(26, 120), 33);  // 32.5 rounds up, as MulDiv does
-}
-
-bool overlap(const PictureRect& a, const PictureRect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-bool holds(const PictureRect& outer, const PictureRect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
-// The picture's captions, drawn where the table says, stay clear of every
-// binding button the dialog puts over the picture: at the picture's own
-// size, and at the dialog's size where the buttons' minimum sizes count
-// for more, also at higher dots per inch.
-TEST(InputPicture, TheCaptionsStayClearOfTheBindingButtons) {
-    EXPECT_EQ(captionBox(kPictureCaptions[2]), (PictureRect{244 - 35, 258 + 30 - 7, 70, 14}));  // SELECT
-    EXPECT_EQ(captionBox(kPictureCaptions[0]), (PictureRect{127 - 60 - 5, 78 - 15 - 7, 10, 14}));  // L
-    const struct {
-        PictureRect drawn;
-        int dpi;
-    } sizes[] = {{{0, 0, kPictureWidth, kPictureHeight}, 96}, {fitPicture(306, 203), 96}, {fitPicture(306, 203), 144}};
-    for (const auto& size : sizes) {
-        const std::int64_t dw = size.drawn.width;
-        const std::int64_t dh = size.drawn.height;
-        for (const PictureCaption& caption : kPictureCaptions) {
-            const PictureRect box = captionBox(caption);
-            // The caption's box on the drawn picture, rounded outwards.
-            const int left = size.drawn.x + static_cast<int>(box.x * dw / kPictureWidth);
-            const int top = size.drawn.y + static_cast<int>(box.y * dh / kPictureHeight);
-            const int right = size.drawn.x + static_cast<int>(((box.x + box.width) * dw + kPictureWidth - 1) / kPictureWidth);
-            const int bottom = size.drawn.y + static_cast<int>(((box.y + box.height) * dh + kPictureHeight - 1) / kPictureHeight);
-            const PictureRect drawnBox{left, top, right - left, bottom - top};
-            for (std::size_t button = 0; button < kPadButtonSpots.size(); ++button) {
-                EXPECT_FALSE(overlap(drawnBox, padButtonRect(button, size.drawn, size.dpi)))
-                    << caption.text << " and button " << button << " at " << size.drawn.width << " x "
-                    << size.drawn.height << ", " << size.dpi << " dpi";
-            }
-        }
-    }
-}
-
-TEST(InputPicture, EachButtonHasARoomOfItsOwnThatHoldsItsShareOfThePicture) {
-    // The picture's control as the dialog has it at 96, 120 and 144 dots
-    // per inch, and the picture at its own size.
-    const struct {
-        PictureRect bounds;
-        int dpi;
-    } sizes[] = {{{18, 182, 357, 219}, 96}, {{22, 228, 446, 273}, 120}, {{27, 273, 535, 328}, 144},
-                 {{0, 0, 617, 394}, 96}};
-    for (const auto& size : sizes) {
-        PictureRect drawn = fitPicture(size.bounds.width, size.bounds.height);
-        drawn.x += size.bounds.x;
-        drawn.y += size.bounds.y;
-        for (std::size_t i = 0; i < shell::kPadButtonCount; ++i) {
-            const PictureRect room = padButtonRoom(i, drawn, size.bounds);
-            EXPECT_TRUE(holds(size.bounds, room)) << i << " at " << size.dpi;
-            EXPECT_TRUE(holds(room, padButtonRect(i, drawn, size.dpi))) << i << " at " << size.dpi;
-            for (std::size_t j = i + 1; j < shell::kPadButtonCount; ++j) {
-                EXPECT_FALSE(overlap(room, padButtonRoom(j, drawn, size.bounds)))
-                    << i << " " << j << " at " << size.dpi;
-            }
-        }
-    }
-    // Rooms at the picture's edges reach the control's edges; the others
-    // scale with the picture.
-    const PictureRect bounds{18, 182, 357, 219};
-    const PictureRect drawn{35, 193, 322, 197};
-    EXPECT_EQ(padButtonRoom(shell::kPadY, drawn, bounds), (PictureRect{18, 182, 196 - 18, 248 - 182}));
-    EXPECT_EQ(padButtonRoom(shell::kPadA, drawn, bounds), (PictureRect{263, 193 + 133, 375 - 263, 401 - 326}));
-    // 285 .. 412 x 222 .. 300 of 580 x 354 scaled to 322 x 197, rounded down.
-    EXPECT_EQ(padButtonRoom(shell::kPadStart, drawn, bounds), (PictureRect{35 + 158, 193 + 123, 228 - 158, 166 - 123}));
-    EXPECT_EQ(padButtonRoom(12, drawn, bounds), PictureRect{});
 }
 
 TEST(KeyCaptureSeam, WhileArmedEveryKeyGoesToTheDialogAndTheCapturedKeyEndsQuietly) {

@@ -153,7 +153,7 @@ void layoutTexts(HWND dialog) {
     HWND labelControl = GetDlgItem(dialog, kControllerLabel);
     HWND nameControl = GetDlgItem(dialog, kControllerName);
     if (labelControl != nullptr && nameControl != nullptr) {
-        shareRow(label, name, controlTextWidth(labelControl), name.width / 2);
+        shareRow(label, name, controlTextWidth(labelControl));
         SetWindowPos(labelControl, nullptr, label.x, label.y, label.width, label.height, SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(nameControl, nullptr, name.x, name.y, name.width, name.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }

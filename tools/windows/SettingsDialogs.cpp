@@ -1,6 +1,6 @@
 #include "tools/windows/SettingsDialogs.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,11 +10,6 @@
 namespace qira::tools {
 
 namespace {
-
-// What a push button takes around its text at 96 dots per inch: its frame
-// and the inset of the text, both sides together.
-constexpr int kButtonFrameX = 10;
-constexpr int kButtonFrameY = 6;
 
 // A device context of a control with the control's font selected; released
 // at its end.
@@ -61,13 +56,6 @@ std::wstring textOf(HWND window) {
     const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return text;
-}
-
-bool isWrappingText(HWND control) {
-    wchar_t kind[16]{};
-    if (GetClassNameW(control, kind, 16) == 0 || lstrcmpiW(kind, L"Static") != 0) return false;
-    const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK;
-    return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
 }
 
 // The height the text of a wrapping text control needs at its width.
@@ -123,57 +111,52 @@ void showBindingButton(HWND dialog, int buttonId, std::u16string_view keyPart, s
                        const PictureRect& base, const PictureRect& room) {
     HWND button = GetDlgItem(dialog, buttonId);
     if (button == nullptr) return;
-    FittedButton fitted;
+    const auto style = static_cast<std::uint32_t>(GetWindowLongPtrW(button, GWL_STYLE));
+    BindingButtonLayout layout;
     {
         ControlDc context(button);
         if (context.dc() == nullptr) return;
-        const int dpi = GetDeviceCaps(context.dc(), LOGPIXELSX);
         TEXTMETRICW metrics{};
         GetTextMetricsW(context.dc(), &metrics);
-        const ButtonFrame frame{scaleForDpi(kButtonFrameX, dpi), scaleForDpi(kButtonFrameY, dpi),
-                                static_cast<int>(metrics.tmHeight)};
         DcTextWidths widths(context.dc());
-        fitted = fitBindingButton(keyPart, controllerPart, base, room, frame, widths);
+        layout = layoutBindingButton(keyPart, controllerPart, base, room, GetDeviceCaps(context.dc(), LOGPIXELSX),
+                                     static_cast<int>(metrics.tmHeight), style, widths);
     }
-    const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE);
-    const LONG_PTR wanted = fitted.twoLines ? (style | BS_MULTILINE) : (style & ~static_cast<LONG_PTR>(BS_MULTILINE));
-    if (wanted != style) SetWindowLongPtrW(button, GWL_STYLE, wanted);
-    SetWindowTextW(button, shell::toWide(fitted.text).c_str());
-    const PictureRect& r = fitted.rect;
+    if (layout.style != style) SetWindowLongPtrW(button, GWL_STYLE, static_cast<LONG_PTR>(layout.style));
+    SetWindowTextW(button, shell::toWide(layout.text).c_str());
+    const PictureRect& r = layout.rect;
     SetWindowPos(button, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(button, nullptr, TRUE);
 }
 
 void reflowTexts(HWND dialog) {
     std::vector<HWND> windows;
-    std::vector<ColumnControl> column;
-    std::vector<PictureRect> before;
+    std::vector<DialogChild> children;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT client{};
         GetClientRect(child, &client);
-        ColumnControl control{rectInDialog(dialog, child), 0};
-        control.neededHeight = control.rect.height;
+        wchar_t kind[16]{};
+        GetClassNameW(child, kind, 16);
         // The dialog itself is not shown yet while it initialises: the
         // control's own style says whether it will be.
-        const bool shown = (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) != 0;
-        if (shown && isWrappingText(child)) {
-            const int clientHeight = static_cast<int>(client.bottom - client.top);
-            control.neededHeight += std::max(neededTextHeight(child, client) - clientHeight, 0);
-        }
+        const auto style = static_cast<std::uint32_t>(GetWindowLongPtrW(child, GWL_STYLE));
+        DialogChild entry{rectInDialog(dialog, child), static_cast<int>(client.bottom - client.top),
+                          reflowsText(shell::toUtf16(kind), style), 0};
+        if (entry.reflows) entry.textHeight = neededTextHeight(child, client);
         windows.push_back(child);
-        column.push_back(control);
-        before.push_back(control.rect);
+        children.push_back(entry);
     }
-    const int growth = reflowColumn(column);
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        const PictureRect& r = column[i].rect;
-        if (r == before[i]) continue;
-        SetWindowPos(windows[i], nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (growth == 0) return;
     RECT frame{};
     GetWindowRect(dialog, &frame);
-    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + growth,
+    const int frameHeight = static_cast<int>(frame.bottom - frame.top);
+    const DialogReflow reflow = reflowDialog(children, frameHeight);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const PictureRect& r = reflow.rects[i];
+        if (r == children[i].rect) continue;
+        SetWindowPos(windows[i], nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (reflow.frameHeight == frameHeight) return;
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, reflow.frameHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

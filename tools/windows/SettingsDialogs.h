@@ -37,7 +37,7 @@ void disarmCapture(HWND dialog, KeyCaptureSeam& seam);
 // Shows a binding button's "key / controller" text within its room (dialog
 // coordinates): it keeps at least the size `base`, grows about its centre
 // for its text, wraps onto two lines or shortens the key name with an
-// ellipsis where the room is too small (fitBindingButton).
+// ellipsis where the room is too small (layoutBindingButton).
 void showBindingButton(HWND dialog, int buttonId, std::u16string_view keyPart, std::u16string_view controllerPart,
                        const PictureRect& base, const PictureRect& room);
 
@@ -49,7 +49,7 @@ PictureRect controlRect(HWND dialog, int controlId);
 
 // Gives each wrapping text control of the dialog the height its text needs
 // at its width and moves what lies below it down, the dialog's bottom edge
-// with it (reflowColumn). For the texts of the current language, once they
+// with it (reflowDialog). For the texts of the current language, once they
 // are set.
 void reflowTexts(HWND dialog);
 

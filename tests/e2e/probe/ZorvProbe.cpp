@@ -42,8 +42,17 @@
 //                           dialogs' font, needs more room than the control
 //                           has; every two visible controls that overlap
 //                           (but a control inside its group box or
-//                           text-less picture); every visible control that
-//                           reaches out of the box's client area
+//                           text-less picture, and two text controls that
+//                           share a row or column of pixels where neither
+//                           draws any of its text: the rounding of two
+//                           boxes that meet, answered apart as "touching");
+//                           every visible control that reaches out of the
+//                           box's client area
+//   controller-picture W H X,Y,W,H;...
+//                           the input dialog's controller picture (bitmap
+//                           104 of ZORV-EXE) stretched to W x H as the
+//                           dialog draws it (HALFTONE): the pixels of each
+//                           rectangle of it, as hex RGB, row by row
 //   controls CAPTION-PREFIX the child controls of the first box whose
 //                           caption starts with the prefix: id, class,
 //                           text, visible, screen rectangle
@@ -178,8 +187,9 @@ FileIdentity identityOf(const wchar_t* path) {
     return id;
 }
 
-// The Zorv.exe this probe works for (from the command line).
+// The Zorv.exe this probe works for (from the command line), and its path.
 FileIdentity targetExe;
+std::wstring targetPath;
 
 // Whether a process runs the probe's Zorv.exe.
 bool isTargetProcess(DWORD pid) {
@@ -727,6 +737,104 @@ bool textIsCut(HWND child, HDC dc, RECT& need, RECT& have) {
     return false;
 }
 
+// How a "Static" control draws its text (the format of DrawTextW), or 0 for
+// one that draws no text of its own or draws it in a way not followed here.
+UINT staticTextFormat(HWND control) {
+    if (lstrcmpiW(className(control).c_str(), L"Static") != 0 || windowText(control).empty()) return 0;
+    const LONG style = static_cast<LONG>(GetWindowLongPtrW(control, GWL_STYLE));
+    if ((style & (SS_CENTERIMAGE | SS_ELLIPSISMASK)) != 0) return 0;
+    UINT format = 0;
+    switch (style & SS_TYPEMASK) {
+        case SS_LEFT: format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK; break;
+        case SS_CENTER: format = DT_CENTER | DT_EXPANDTABS | DT_WORDBREAK; break;
+        case SS_RIGHT: format = DT_RIGHT | DT_EXPANDTABS | DT_WORDBREAK; break;
+        case SS_LEFTNOWORDWRAP: format = DT_LEFT | DT_EXPANDTABS; break;
+        case SS_SIMPLE: format = DT_LEFT | DT_SINGLELINE; break;
+        default: return 0;
+    }
+    return (style & SS_NOPREFIX) != 0 ? format | DT_NOPREFIX : format;
+}
+
+// A 32-bit top-down bitmap of w x h pixels in a memory device context,
+// released at its end.
+class PixelCanvas {
+public:
+    PixelCanvas(int w, int h) : width_(w) {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        ReleaseDC(nullptr, screen);
+        if (dc_ != nullptr && bitmap_ != nullptr) previous_ = SelectObject(dc_, bitmap_);
+    }
+    ~PixelCanvas() {
+        if (previous_ != nullptr) SelectObject(dc_, previous_);
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (dc_ != nullptr) DeleteDC(dc_);
+    }
+    PixelCanvas(const PixelCanvas&) = delete;
+    PixelCanvas& operator=(const PixelCanvas&) = delete;
+    bool ok() const { return previous_ != nullptr && bits_ != nullptr; }
+    HDC dc() const { return dc_; }
+    // The pixel at (x, y) as 0xRRGGBB, once the drawing is done (GdiFlush).
+    std::uint32_t at(int x, int y) const {
+        return static_cast<const std::uint32_t*>(bits_)[static_cast<std::size_t>(y) * width_ + x] & 0xFFFFFF;
+    }
+
+private:
+    int width_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    void* bits_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
+
+// Whether a text control's text, drawn as the control draws it (`format`)
+// in the font selected into `measure`, puts any ink in `area` (screen
+// coordinates). What cannot be drawn counts as ink.
+bool textInkIn(HWND control, UINT format, HDC measure, const RECT& area) {
+    RECT client{};
+    GetClientRect(control, &client);
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    RECT local = area;
+    OffsetRect(&local, -origin.x, -origin.y);
+    if (IntersectRect(&local, &local, &client) == FALSE) return false;
+    PixelCanvas canvas(client.right, client.bottom);
+    if (!canvas.ok()) return true;
+    const HGDIOBJ font = SelectObject(canvas.dc(), GetCurrentObject(measure, OBJ_FONT));
+    PatBlt(canvas.dc(), 0, 0, client.right, client.bottom, WHITENESS);
+    SetTextColor(canvas.dc(), RGB(0, 0, 0));
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    const std::wstring text = windowText(control);
+    DrawTextW(canvas.dc(), text.c_str(), static_cast<int>(text.size()), &client, format);
+    GdiFlush();
+    SelectObject(canvas.dc(), font);
+    for (int y = local.top; y < local.bottom; ++y) {
+        for (int x = local.left; x < local.right; ++x) {
+            if (canvas.at(x, y) != 0xFFFFFF) return true;
+        }
+    }
+    return false;
+}
+
+// Two text controls that share one row or column of pixels and draw none of
+// their text there: boxes that meet in dialog units, rounded to pixels
+// apart.
+bool touchThroughRounding(HWND a, HWND b, HDC measure, const RECT& common) {
+    if (common.right - common.left > 1 && common.bottom - common.top > 1) return false;
+    const UINT formatA = staticTextFormat(a);
+    const UINT formatB = staticTextFormat(b);
+    return formatA != 0 && formatB != 0 && !textInkIn(a, formatA, measure, common) &&
+           !textInkIn(b, formatB, measure, common);
+}
+
 void commandCutLabels(const std::string& prefix) {
     HWND box = boxWithCaption(prefix);
     if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
@@ -754,6 +862,7 @@ void commandCutLabels(const std::string& prefix) {
     // group box or picture), and every control that reaches out of the
     // dialog's client area.
     std::ostringstream overlaps;
+    std::ostringstream touching;
     std::ostringstream outside;
     RECT client{};
     GetClientRect(box, &client);
@@ -771,17 +880,78 @@ void commandCutLabels(const std::string& prefix) {
             RECT common{};
             if (IntersectRect(&common, &a, &b) == FALSE) continue;
             if ((isContainer(shown[i]) && contains(a, b)) || (isContainer(shown[j]) && contains(b, a))) continue;
-            overlaps << (overlaps.tellp() > 0 ? "," : "") << "{\"ids\":[" << GetDlgCtrlID(shown[i]) << ","
-                     << GetDlgCtrlID(shown[j]) << "],\"texts\":[" << json(windowText(shown[i])) << ","
-                     << json(windowText(shown[j])) << "],\"size\":[" << common.right - common.left << ","
-                     << common.bottom - common.top << "]}";
+            std::ostringstream& list = touchThroughRounding(shown[i], shown[j], dc, common) ? touching : overlaps;
+            list << (list.tellp() > 0 ? "," : "") << "{\"ids\":[" << GetDlgCtrlID(shown[i]) << ","
+                 << GetDlgCtrlID(shown[j]) << "],\"texts\":[" << json(windowText(shown[i])) << ","
+                 << json(windowText(shown[j])) << "],\"size\":[" << common.right - common.left << ","
+                 << common.bottom - common.top << "]}";
         }
     }
     SelectObject(dc, old);
     ReleaseDC(box, dc);
     if (font != nullptr) DeleteObject(font);
     reply("{\"ok\":true,\"caption\":" + json(captionOf(box)) + ",\"cut\":[" + cut.str() + "],\"overlaps\":[" +
-          overlaps.str() + "],\"outside\":[" + outside.str() + "]}");
+          overlaps.str() + "],\"touching\":[" + touching.str() + "],\"outside\":[" + outside.str() + "]}");
+}
+
+// The input dialog's controller picture, as it draws it at w x h.
+void commandControllerPicture(const std::string& args) {
+    std::istringstream in(args);
+    std::string w, h, list;
+    in >> w >> h >> list;
+    const int width = static_cast<int>(number(w));
+    const int height = static_cast<int>(number(h));
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        return reply("{\"ok\":false,\"error\":\"bad size\"}");
+    }
+    std::vector<RECT> rects;
+    std::istringstream parts(list);
+    std::string part;
+    while (std::getline(parts, part, ';')) {
+        RECT r{};
+        long x = 0, y = 0, rw = 0, rh = 0;
+        if (std::sscanf(part.c_str(), "%ld,%ld,%ld,%ld", &x, &y, &rw, &rh) != 4 || x < 0 || y < 0 || rw < 0 ||
+            rh < 0 || x + rw > width || y + rh > height) {
+            return reply("{\"ok\":false,\"error\":\"bad rectangle\"}");
+        }
+        SetRect(&r, x, y, x + rw, y + rh);
+        rects.push_back(r);
+    }
+    HMODULE module = LoadLibraryExW(targetPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HBITMAP picture = module == nullptr ? nullptr
+                                        : static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(104), IMAGE_BITMAP,
+                                                                          0, 0, LR_CREATEDIBSECTION));
+    BITMAP info{};
+    PixelCanvas canvas(width, height);
+    HDC source = CreateCompatibleDC(canvas.dc());
+    const bool drawn = picture != nullptr && GetObjectW(picture, sizeof info, &info) != 0 && canvas.ok() &&
+                       source != nullptr;
+    if (drawn) {
+        const HGDIOBJ previous = SelectObject(source, picture);
+        SetStretchBltMode(canvas.dc(), HALFTONE);
+        SetBrushOrgEx(canvas.dc(), 0, 0, nullptr);
+        StretchBlt(canvas.dc(), 0, 0, width, height, source, 0, 0, info.bmWidth,
+                   info.bmHeight < 0 ? -info.bmHeight : info.bmHeight, SRCCOPY);
+        GdiFlush();
+        SelectObject(source, previous);
+    }
+    if (source != nullptr) DeleteDC(source);
+    if (picture != nullptr) DeleteObject(picture);
+    if (module != nullptr) FreeLibrary(module);
+    if (!drawn) return reply("{\"ok\":false,\"error\":\"no picture\"}");
+    std::string out = "{\"ok\":true,\"pixels\":[";
+    char hex[8];
+    for (std::size_t n = 0; n < rects.size(); ++n) {
+        out += n == 0 ? "\"" : ",\"";
+        for (int y = rects[n].top; y < rects[n].bottom; ++y) {
+            for (int x = rects[n].left; x < rects[n].right; ++x) {
+                std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(canvas.at(x, y)));
+                out += hex;
+            }
+        }
+        out += "\"";
+    }
+    reply(out + "]}");
 }
 
 void commandFocus(const std::string& prefix) {
@@ -821,6 +991,7 @@ int main() {
         return 2;
     }
     targetExe = identityOf(argv[1]);
+    targetPath = argv[1];
     if (!targetExe.valid) {
         std::cerr << "ZorvProbe: cannot open " << utf8(argv[1]) << "\n";
         return 2;
@@ -888,6 +1059,10 @@ int main() {
             commandWindows();
         } else if (command == "others") {
             commandOthers();
+        } else if (command == "controller-picture") {
+            std::string args;
+            std::getline(in, args);
+            commandControllerPicture(args);
         } else if (command == "controls" || command == "focus" || command == "cut-labels") {
             std::string prefix;
             std::getline(in, prefix);
