@@ -105,6 +105,12 @@ std::u16string joinStatusMessages(std::u16string_view shown, std::u16string_view
     return joined;
 }
 
+std::u16string addStatusMessage(const StatusStripClock& clock, std::u16string_view shown,
+                                std::u16string_view added) {
+    if (clock.hideTime == 0) return std::u16string(added);
+    return joinStatusMessages(shown, added);
+}
+
 std::vector<Rect> sevenSegmentRects(std::u16string_view text, std::int32_t w, std::int32_t h) {
     if (text.size() > 15) text = text.substr(0, 15);
     std::int32_t units = 0;

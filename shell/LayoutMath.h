@@ -58,6 +58,12 @@ struct StatusStripClock {
     }
 };
 
+// The status text once a message is added (the first frame's note): joined
+// to the message on show while the strip shows one, else the added message
+// alone (the strip's old text is not on show and is not repeated).
+std::u16string addStatusMessage(const StatusStripClock& clock, std::u16string_view shown,
+                                std::u16string_view added);
+
 // The FPS overlay's digits: the filled rectangles for a text in a client
 // area of w x h (at most 15 characters are drawn).
 std::vector<Rect> sevenSegmentRects(std::u16string_view text, std::int32_t width, std::int32_t height);

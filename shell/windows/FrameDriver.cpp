@@ -109,15 +109,15 @@ bool renderCompletedFrame(AppState& app) {
     if (tools::recordingOpen(app)) recordFrame(app);
     if (!app.frameRendered) {
         app.frameRendered = true;
-        std::wstring text = app.latchedFrameWord != 0
-                                ? uiText(app, L"ROM 執行中（測試版）｜部分 ROZ／縮放／混色效果仍在接線",
-                                         L"ROM running (test build) | some ROZ/scaling/mixing effects are still being connected")
-                                : uiText(app, L"ROM 執行中｜320×240 原生畫面｜P1/P2 即時輸入",
-                                         L"ROM running | native 320x240 video | live P1/P2 input");
+        const std::wstring text =
+            app.latchedFrameWord != 0
+                ? uiText(app, L"ROM 執行中（測試版）｜部分 ROZ／縮放／混色效果仍在接線",
+                         L"ROM running (test build) | some ROZ/scaling/mixing effects are still being connected")
+                : uiText(app, L"ROM 執行中｜320×240 原生畫面｜P1/P2 即時輸入",
+                         L"ROM running | native 320x240 video | live P1/P2 input");
         // A message still on show (Load ROM's result, "Game restarted.")
         // is kept: the first-frame note is added to it as a second message.
-        if (app.statusClock.hideTime != 0) text = toWide(joinStatusMessages(toUtf16(app.statusText), toUtf16(text)));
-        showStatusMessage(app, std::move(text));
+        showStatusMessage(app, toWide(addStatusMessage(app.statusClock, toUtf16(app.statusText), toUtf16(text))));
     }
     return true;
 }

@@ -74,6 +74,32 @@ TEST(LayoutMath, AMessageAddedToOneOnShowReadsAsASecondMessage) {
     }
 }
 
+TEST(LayoutMath, TheFirstFramesNoteJoinsAMessageOnlyWhileThatOneIsOnShow) {
+    // The strip's clock: never shown, shown at 1,000 ms, shown and hidden
+    // again by the timer tick 3 s later, shown again after that.
+    StatusStripClock never;
+    StatusStripClock onShow;
+    onShow.shown(1'000);
+    StatusStripClock hidden = onShow;
+    ASSERT_TRUE(hidden.tick(4'000));
+    StatusStripClock shownAgain = hidden;
+    shownAgain.shown(9'000);
+    const struct {
+        const StatusStripClock& clock;
+        const char16_t* shown;
+        const char16_t* expected;
+    } cases[] = {
+        {never, u"Ready. Place your BIOS files in bios\\, then choose File / Load ROM.", u"ROM running"},
+        {onShow, u"Game restarted.", u"Game restarted. | ROM running"},
+        {hidden, u"Game restarted.", u"ROM running"},
+        {shownAgain, u"Save-state slot: 2", u"Save-state slot: 2 | ROM running"},
+        {onShow, u"", u"ROM running"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(addStatusMessage(cases[i].clock, cases[i].shown, u"ROM running"), cases[i].expected) << "case " << i;
+    }
+}
+
 TEST(LayoutMath, StatusTextIsShownOnOneLineFor3Seconds) {
     EXPECT_EQ(flattenStatusText(u"a\r\nb\nc"), u"a  b c");
     EXPECT_EQ(flattenStatusText(u""), u"");
