@@ -24,6 +24,7 @@
 #include "shell/LoadRomFlow.h"
 #include "shell/Settings.h"
 #include "shell/VideoSnapshot.h"
+#include "shell/windows/GdiCanvas.h"
 #include "tools/CheatDialogModel.h"
 #include "tools/CheatEngine.h"
 #include "tools/CheatFile.h"
@@ -40,42 +41,6 @@ struct AppPaths {
 };
 
 using XInputGetStateFn = DWORD(WINAPI*)(DWORD, void*);
-
-// The GDI path's frame: each picture is composed in this bitmap, with what
-// stands over it, and reaches the window in one copy. Kept between paints;
-// made anew when the client size changes.
-class GdiFrameBitmap {
-public:
-    GdiFrameBitmap() = default;
-    ~GdiFrameBitmap() { release(); }
-    GdiFrameBitmap(const GdiFrameBitmap&) = delete;
-    GdiFrameBitmap& operator=(const GdiFrameBitmap&) = delete;
-
-    // A bitmap of this size compatible with the device context, or null
-    // when none can be had.
-    HBITMAP fit(HDC dc, int width, int height) {
-        if (bitmap_ != nullptr && width == width_ && height == height_) return bitmap_;
-        release();
-        if (width <= 0 || height <= 0) return nullptr;
-        bitmap_ = CreateCompatibleBitmap(dc, width, height);
-        if (bitmap_ != nullptr) {
-            width_ = width;
-            height_ = height;
-        }
-        return bitmap_;
-    }
-    void release() {
-        if (bitmap_ != nullptr) DeleteObject(bitmap_);
-        bitmap_ = nullptr;
-        width_ = 0;
-        height_ = 0;
-    }
-
-private:
-    HBITMAP bitmap_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-};
 
 struct AppState {
     AppState();
@@ -112,7 +77,10 @@ struct AppState {
     HWND menuOverlay = nullptr;
     HMENU menu = nullptr;
     HFONT font = nullptr;
-    GdiFrameBitmap gdiFrame;
+    // The GDI path's frame: each picture is composed in it, with what
+    // stands over it, and reaches the window in one copy. Kept between
+    // paints; made anew when the client size changes.
+    GdiCanvas gdiFrame;
     WINDOWPLACEMENT savedPlacement{};
     LONG_PTR savedStyle = 0;
     LONG_PTR savedExStyle = 0;

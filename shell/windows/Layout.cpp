@@ -6,11 +6,14 @@
 #include <array>
 
 #include "output/PresenterLayout.h"
+#include "shell/LayeredComposition.h"
 #include "shell/LayoutMath.h"
 #include "shell/PresentGlue.h"
 #include "shell/windows/AppState.h"
 #include "shell/windows/Diagnostics.h"
+#include "shell/windows/GdiCanvas.h"
 #include "shell/windows/Menu.h"
+#include "shell/windows/Overlays.h"
 #include "shell/windows/WideText.h"
 
 namespace qira::shell {
@@ -51,10 +54,14 @@ private:
 // Whether layered child windows reach the screen apart from their parent:
 // with desktop composition each keeps a surface of its own, blended over the
 // parent's picture with its alpha and colour key. Without it (Wine, which
-// answers no) they draw straight into their parent's pixels, opaque.
+// answers no) they draw straight into their parent's pixels.
 bool layeredChildrenComposedApart() {
     BOOL on = FALSE;
     return SUCCEEDED(DwmIsCompositionEnabled(&on)) && on != FALSE;
+}
+
+bool presenterInCharge(const AppState& app) {
+    return app.presenterActive && app.presenter.active && app.videoSurface != nullptr;
 }
 
 // The GDI path's picture in a device context: black, the frame stretched to
@@ -71,13 +78,7 @@ void drawGdiPicture(AppState& app, HDC dc, const RECT& client) {
         const int rows = std::min(sh, static_cast<int>(output::kFrameHeight - firstRow));
         // The DIB is exactly the aperture's rows, so the source rectangle
         // is all of them whichever corner a DIB's origin is taken from.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = 320;
-        info.bmiHeader.biHeight = -rows;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = topDownDibInfo(static_cast<int>(output::kFrameWidth), rows);
         SetStretchBltMode(dc, COLORONCOLOR);
         StretchDIBits(dc, d.left, d.top, d.width(), d.height(), static_cast<int>(a.left), 0, sw, rows,
                       app.displayFrame.pixels.data() + firstRow * output::kFrameWidth, &info, DIB_RGB_COLORS,
@@ -96,10 +97,10 @@ void drawGdiPicture(AppState& app, HDC dc, const RECT& client) {
     SelectObject(dc, oldFont);
 }
 
-// The visible status strip and FPS overlay drawn into the main window's
-// frame where they stand, lowest first, each by its own painting
-// (WM_PRINTCLIENT): the pixels are those the child draws when it repaints.
-void drawOverlays(AppState& app, HDC frame) {
+// The visible status strip and FPS overlay put over the picture in a canvas
+// that holds the part of the client area at `part`, lowest first, each from
+// its own pixels as the system composes a layered window.
+void composeOverlays(AppState& app, GdiCanvas& canvas, const RECT& part) {
     std::array<HWND, 2> lowestLast{};
     std::size_t count = 0;
     for (HWND child = GetWindow(app.mainWindow, GW_CHILD); child != nullptr && count < lowestLast.size();
@@ -110,15 +111,23 @@ void drawOverlays(AppState& app, HDC frame) {
     }
     while (count > 0) {
         HWND child = lowestLast[--count];
+        const bool strip = child == app.statusStrip;
         RECT place{};
+        RECT common{};
         if (!GetWindowRect(child, &place)) continue;
         MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&place), 2);
-        const int saved = SaveDC(frame);
-        if (saved == 0) continue;
-        SetViewportOrgEx(frame, place.left, place.top, nullptr);
-        IntersectClipRect(frame, 0, 0, place.right - place.left, place.bottom - place.top);
-        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(frame), PRF_CLIENT);
-        RestoreDC(frame, saved);
+        if (!IntersectRect(&common, &place, &part)) continue;
+        GdiCanvas layer;
+        if (!layer.fit(canvas.dc(), place.right - place.left, place.bottom - place.top)) continue;
+        if (strip) {
+            drawStatusStripLayer(child, layer.dc());
+        } else {
+            drawFpsOverlayLayer(child, layer.dc());
+        }
+        const FramePixels own = layer.pixels();
+        composeLayer(canvas.pixels(), place.left - part.left, place.top - part.top,
+                     LayerPixels{own.buffer, own.width, own.height, own.stride},
+                     strip ? kStatusStripLook : kFpsOverlayLook);
     }
 }
 
@@ -278,14 +287,27 @@ void setFullscreen(AppState& app, bool on) {
     InvalidateRect(w, nullptr, FALSE);
 }
 
+bool gdiFrameHoldsOverlays(const AppState& app) {
+    return !presenterInCharge(app) && !layeredChildrenComposedApart();
+}
+
+void composeGdiFrame(AppState& app, GdiCanvas& canvas, const RECT& part) {
+    RECT client{};
+    GetClientRect(app.mainWindow, &client);
+    POINT origin{};
+    SetViewportOrgEx(canvas.dc(), -part.left, -part.top, &origin);
+    drawGdiPicture(app, canvas.dc(), client);
+    SetViewportOrgEx(canvas.dc(), origin.x, origin.y, nullptr);
+    if (gdiFrameHoldsOverlays(app)) composeOverlays(app, canvas, part);
+}
+
 void paintMainWindow(AppState& app) {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(app.mainWindow, &paint);
     if (dc == nullptr) return;
     RECT client{};
     GetClientRect(app.mainWindow, &client);
-    const bool presenterInCharge = app.presenterActive && app.presenter.active && app.videoSurface != nullptr;
-    if (presenterInCharge) {
+    if (presenterInCharge(app)) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         EndPaint(app.mainWindow, &paint);
         return;
@@ -294,28 +316,21 @@ void paintMainWindow(AppState& app) {
     // screen never receives a half-drawn frame. Where the system composes
     // the layered strip and overlay over the window, the frame is the
     // picture alone; elsewhere they are part of the window's pixels and go
-    // into the frame as they draw themselves, so that no frame reaches the
-    // screen without them.
-    const bool overlaysComposedApart = layeredChildrenComposedApart();
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
-    HDC frame = CreateCompatibleDC(dc);
-    HBITMAP bitmap = frame != nullptr ? app.gdiFrame.fit(dc, width, height) : nullptr;
-    HGDIOBJ oldBitmap = bitmap != nullptr ? SelectObject(frame, bitmap) : nullptr;
-    // Without a frame bitmap everything is drawn straight into the window.
-    HDC target = oldBitmap != nullptr ? frame : dc;
-    drawGdiPicture(app, target, client);
-    if (!overlaysComposedApart) drawOverlays(app, target);
-    if (target == frame) {
-        BitBlt(dc, 0, 0, width, height, frame, 0, 0, SRCCOPY);
-        SelectObject(frame, oldBitmap);
+    // into the frame as the system would put them over it, so that no frame
+    // reaches the screen without them.
+    const bool overlaysInFrame = gdiFrameHoldsOverlays(app);
+    if (app.gdiFrame.fit(dc, client.right - client.left, client.bottom - client.top)) {
+        composeGdiFrame(app, app.gdiFrame, client);
+        BitBlt(dc, 0, 0, app.gdiFrame.width(), app.gdiFrame.height(), app.gdiFrame.dc(), 0, 0, SRCCOPY);
+    } else {
+        // Without a frame the picture is drawn straight into the window.
+        drawGdiPicture(app, dc, client);
     }
-    if (frame != nullptr) DeleteDC(frame);
     EndPaint(app.mainWindow, &paint);
     // The strip and the overlay are transparent children, which the paint
     // above does not clip out; composed apart from the window they keep
     // their own pixels, and this redraw costs two small windows.
-    if (overlaysComposedApart) {
+    if (!overlaysInFrame) {
         for (HWND overlay : {app.statusStrip, app.fpsOverlay}) {
             if (overlay != nullptr && IsWindowVisible(overlay)) {
                 RedrawWindow(overlay, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/LayeredComposition.h"
 #include "shell/LayoutMath.h"
 #include "shell/windows/AppState.h"
+#include "shell/windows/GdiCanvas.h"
+#include "shell/windows/Layout.h"
 #include "shell/windows/MainWindow.h"
 #include "shell/windows/WideText.h"
 
@@ -16,73 +19,46 @@ namespace qira::shell {
 namespace {
 
 constexpr UINT_PTR kStatusStripSubclassId = 0x57A1;
+constexpr const wchar_t* kFpsOverlayClass = L"Zorv.fps.overlay";
 
-// The strip's client area in a device context, as a centred static control
-// draws it with the colours its parent gives (white on black): the brush
-// over the whole area, the text on one line, centred and cut with an
-// ellipsis. Its own paint and the main window's GDI frame both draw it here.
-void drawStatusStrip(HWND strip, HDC dc) {
-    RECT client{};
-    GetClientRect(strip, &client);
-    HWND parent = GetParent(strip);
-    auto brush = parent != nullptr ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                                           reinterpret_cast<WPARAM>(dc),
-                                                                           reinterpret_cast<LPARAM>(strip)))
-                                   : nullptr;
-    FillRect(dc, &client, brush != nullptr ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(strip)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(strip, text.data(), static_cast<int>(text.size()))));
-    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(strip, WM_GETFONT, 0, 0));
-    HGDIOBJ oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
+void setLayeredLook(HWND window, const LayeredLook& look) {
+    const COLORREF key = RGB((look.key >> 16) & 0xFF, (look.key >> 8) & 0xFF, look.key & 0xFF);
+    SetLayeredWindowAttributes(window, key, look.alpha, LWA_ALPHA | (look.keyed ? LWA_COLORKEY : 0));
 }
 
-// The overlay's client area in a device context: black (the colour key,
-// transparent where the overlay is composed over the picture) and the green
-// segments of its text. Its own paint and the main window's GDI frame
-// (WM_PRINTCLIENT) both draw it here.
-void drawFpsOverlay(HWND window, HDC dc) {
+// The strip or the FPS overlay as the screen shows it, drawn into a device
+// context at the window's client origin: where the main window's GDI frame
+// holds it, that frame at its place (it blended over the picture there);
+// elsewhere its own pixels, which the system puts over the picture. Drawn
+// in a canvas and copied in one step, so the screen never receives the
+// black without the text. Without a canvas it draws its own pixels straight
+// where the system blends them, and otherwise nothing, leaving the frame's
+// pixels on the screen.
+void drawAsShown(HWND window, HDC target, void (*drawOwn)(HWND, HDC)) {
     RECT client{};
     GetClientRect(window, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    wchar_t text[16] = {};
-    GetWindowTextW(window, text, 16);
-    HBRUSH green = CreateSolidBrush(RGB(0x40, 0xFF, 0x40));
-    if (green != nullptr) {
-        for (const Rect& r : sevenSegmentRects(asUtf16(text), client.right - client.left, client.bottom - client.top)) {
-            RECT cell{r.left, r.top, r.right, r.bottom};
-            FillRect(dc, &cell, green);
-        }
-        DeleteObject(green);
+    AppState* app = appFromWindow(GetParent(window));
+    const bool fromFrame = app != nullptr && app->mainWindow != nullptr && gdiFrameHoldsOverlays(*app);
+    GdiCanvas canvas;
+    if (!canvas.fit(target, client.right, client.bottom)) {
+        if (!fromFrame) drawOwn(window, target);
+        return;
     }
+    if (fromFrame) {
+        RECT place = client;
+        MapWindowPoints(window, app->mainWindow, reinterpret_cast<POINT*>(&place), 2);
+        composeGdiFrame(*app, canvas, place);
+    } else {
+        drawOwn(window, canvas.dc());
+    }
+    BitBlt(target, 0, 0, client.right, client.bottom, canvas.dc(), 0, 0, SRCCOPY);
 }
 
-// A paint of the strip or the FPS overlay: drawn in a memory bitmap and
-// copied in one step, so the screen never receives the black without the
-// text (the window's pixels may reach the display while it paints).
-void paintInOneStep(HWND window, void (*draw)(HWND, HDC)) {
+void paintAsShown(HWND window, void (*drawOwn)(HWND, HDC)) {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window, &paint);
     if (dc == nullptr) return;
-    RECT client{};
-    GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = memory != nullptr && client.right > 0 && client.bottom > 0
-                         ? CreateCompatibleBitmap(dc, client.right, client.bottom)
-                         : nullptr;
-    HGDIOBJ old = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
-    if (old != nullptr) {
-        draw(window, memory);
-        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-    } else {
-        draw(window, dc);
-    }
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    if (memory != nullptr) DeleteDC(memory);
+    drawAsShown(window, dc, drawOwn);
     EndPaint(window, &paint);
 }
 
@@ -213,7 +189,7 @@ LRESULT containExceptions(HWND window, UINT message, Handler&& handler) {
 LRESULT CALLBACK statusStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     return containExceptions(window, message, [&]() -> LRESULT {
         switch (message) {
-            case WM_PAINT: paintInOneStep(window, drawStatusStrip); return 0;
+            case WM_PAINT: paintAsShown(window, drawStatusStripLayer); return 0;
             // A static control draws new text at once, straight into the
             // window; here the text is stored and the strip painted as above.
             case WM_SETTEXT: {
@@ -221,7 +197,10 @@ LRESULT CALLBACK statusStripProc(HWND window, UINT message, WPARAM wParam, LPARA
                 InvalidateRect(window, nullptr, FALSE);
                 return stored;
             }
-            case WM_PRINTCLIENT: drawStatusStrip(window, reinterpret_cast<HDC>(wParam)); return 0;
+            // It would also paint itself at once, opaque, on these two.
+            case WM_ENABLE:
+            case WM_SYSCOLORCHANGE: InvalidateRect(window, nullptr, FALSE); return 0;
+            case WM_PRINTCLIENT: drawAsShown(window, reinterpret_cast<HDC>(wParam), drawStatusStripLayer); return 0;
             case WM_ERASEBKGND: return 1;
             case WM_NCDESTROY:
                 RemoveWindowSubclass(window, statusStripProc, kStatusStripSubclassId);
@@ -233,15 +212,75 @@ LRESULT CALLBACK statusStripProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void paintStatusStripItself(HWND strip) {
+void drawStatusStripLayer(HWND strip, HDC dc) {
+    RECT client{};
+    GetClientRect(strip, &client);
+    HWND parent = GetParent(strip);
+    auto brush = parent != nullptr ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                                           reinterpret_cast<WPARAM>(dc),
+                                                                           reinterpret_cast<LPARAM>(strip)))
+                                   : nullptr;
+    FillRect(dc, &client, brush != nullptr ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(strip)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(strip, text.data(), static_cast<int>(text.size()))));
+    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(strip, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+}
+
+void drawFpsOverlayLayer(HWND overlay, HDC dc) {
+    RECT client{};
+    GetClientRect(overlay, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    wchar_t text[16] = {};
+    GetWindowTextW(overlay, text, 16);
+    HBRUSH green = CreateSolidBrush(RGB(0x40, 0xFF, 0x40));
+    if (green != nullptr) {
+        for (const Rect& r : sevenSegmentRects(asUtf16(text), client.right - client.left, client.bottom - client.top)) {
+            RECT cell{r.left, r.top, r.right, r.bottom};
+            FillRect(dc, &cell, green);
+        }
+        DeleteObject(green);
+    }
+}
+
+bool registerFpsOverlayClass(HINSTANCE instance) {
+    WNDCLASSEXW fps{};
+    fps.cbSize = sizeof(fps);
+    fps.lpfnWndProc = fpsOverlayProc;
+    fps.hInstance = instance;
+    fps.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    fps.lpszClassName = kFpsOverlayClass;
+    return RegisterClassExW(&fps) != 0;
+}
+
+HWND createStatusStrip(AppState& app, HINSTANCE instance) {
+    HWND strip = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT, L"STATIC", L"",
+                                 WS_CHILD | WS_CLIPSIBLINGS | SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE |
+                                     SS_ENDELLIPSIS,
+                                 0, 0, 1, 1, app.mainWindow, nullptr, instance, nullptr);
+    if (strip == nullptr) return nullptr;
+    SendMessageW(strip, WM_SETFONT, reinterpret_cast<WPARAM>(app.font), TRUE);
+    setLayeredLook(strip, kStatusStripLook);
     SetWindowSubclass(strip, statusStripProc, kStatusStripSubclassId, 0);
+    return strip;
+}
+
+HWND createFpsOverlay(AppState& app, HINSTANCE instance) {
+    HWND overlay = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT, kFpsOverlayClass, L"--.-",
+                                   WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, app.mainWindow, nullptr, instance, &app);
+    if (overlay != nullptr) setLayeredLook(overlay, kFpsOverlayLook);
+    return overlay;
 }
 
 LRESULT CALLBACK fpsOverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return containExceptions(window, message, [&]() -> LRESULT {
         switch (message) {
-            case WM_PAINT: paintInOneStep(window, drawFpsOverlay); return 0;
-            case WM_PRINTCLIENT: drawFpsOverlay(window, reinterpret_cast<HDC>(wParam)); return 0;
+            case WM_PAINT: paintAsShown(window, drawFpsOverlayLayer); return 0;
+            case WM_PRINTCLIENT: drawAsShown(window, reinterpret_cast<HDC>(wParam), drawFpsOverlayLayer); return 0;
             case WM_ERASEBKGND: return 1;
             default: return DefWindowProcW(window, message, wParam, lParam);
         }

@@ -71,13 +71,7 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
         failStartup(nullptr, uiText(app, L"無法註冊 Zorv 視窗類別。", L"The Zorv window class could not be registered."),
                     startupCaption.c_str());
     }
-    WNDCLASSEXW fps{};
-    fps.cbSize = sizeof(fps);
-    fps.lpfnWndProc = fpsOverlayProc;
-    fps.hInstance = instance;
-    fps.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    fps.lpszClassName = L"Zorv.fps.overlay";
-    if (RegisterClassExW(&fps) == 0) {
+    if (!registerFpsOverlayClass(instance)) {
         failStartup(nullptr, uiText(app, L"無法建立 FPS 顯示元件。", L"The FPS display component could not be created."),
                     startupCaption.c_str());
     }
@@ -136,19 +130,8 @@ void createWindows(AppState& app, HINSTANCE instance, bool& heldFullscreen) {
     // overlay.
     app.videoSurface = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_BLACKRECT, 0,
                                        0, 1, 1, app.mainWindow, nullptr, instance, nullptr);
-    app.statusStrip = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT, L"STATIC", L"",
-                                      WS_CHILD | WS_CLIPSIBLINGS | SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE |
-                                          SS_ENDELLIPSIS,
-                                      0, 0, 1, 1, app.mainWindow, nullptr, instance, nullptr);
-    if (app.statusStrip != nullptr) {
-        SendMessageW(app.statusStrip, WM_SETFONT, reinterpret_cast<WPARAM>(app.font), TRUE);
-        SetLayeredWindowAttributes(app.statusStrip, 0, 218, LWA_ALPHA);
-        paintStatusStripItself(app.statusStrip);
-    }
-    app.fpsOverlay = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT, L"Zorv.fps.overlay",
-                                     L"--.-", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, app.mainWindow, nullptr,
-                                     instance, &app);
-    if (app.fpsOverlay != nullptr) SetLayeredWindowAttributes(app.fpsOverlay, RGB(0, 0, 0), 255, LWA_COLORKEY | LWA_ALPHA);
+    app.statusStrip = createStatusStrip(app, instance);
+    app.fpsOverlay = createFpsOverlay(app, instance);
 
     // Direct3D 11 on the video surface, else the GDI path.
     if (app.videoSurface == nullptr) {
