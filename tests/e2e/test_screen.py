@@ -1,10 +1,12 @@
 """What reaches the real screen when Zorv runs as scripts/run starts it for a
 player: X screenshots of the display, not the window's flags. The idle
 picture; the demo cartridge running, live, at two scales and in fullscreen
-(with the fullscreen menu overlay); the status strip and the FPS overlay
-over the running game in every look at the screen; the strip's text when
-the first frame's note joins Load ROM's message; and the Traditional
-Chinese menu bar drawn with glyphs."""
+(with the fullscreen menu overlay); the status strip blended over the
+picture and the FPS overlay's digits standing on it, pixel for pixel against
+the blend worked out from the frame beneath (the idle picture, and the
+game's own screenshot), and over the running game in every look at the
+screen; the strip's text when the first frame's note joins Load ROM's
+message; and the Traditional Chinese menu bar drawn with glyphs."""
 
 import collections
 import glob
@@ -52,6 +54,17 @@ def png_pixels(path, width=320, height=240):
     return rgb_rows(["convert", path], width, height)
 
 
+def frame_on_screen(path, columns, rows, width, height):
+    """The top `columns` x `rows` pixels of a 320x240 frame (a PNG) as the
+    screen shows them scaled to width x height: each pixel a block, in the
+    display's byte order (blue, green, red, 0)."""
+    raw = bytearray(subprocess.run(
+        ["convert", path, "-crop", "%dx%d+0+0" % (columns, rows), "+repage", "-sample", "%dx%d!" % (width, height),
+         "-depth", "8", "bgra:-"], check=True, stdout=subprocess.PIPE).stdout)
+    raw[3::4] = bytes(width * height)
+    return bytes(raw)
+
+
 def fps_segments(text, width, height):
     """The pixels the FPS overlay paints green for a text, in overlay
     coordinates: right-aligned seven-segment cells, one cell of margin."""
@@ -91,26 +104,116 @@ def raw_rows(raw, width):
     return [[tuple(data[i:i + 3]) for i in range(r, r + width * 3, 3)] for r in range(0, len(data), width * 3)]
 
 
-def strip_fault(rows):
-    """What is wrong with the strip's rectangle on the screen (None: it shows
-    the strip): black with white text, and nothing of the picture."""
-    pixels = [p for row in rows for p in row]
-    if sum(1 for p in pixels if p == (0, 0, 0)) <= len(pixels) * 7 // 10:
-        return "not black"
-    if sum(1 for p in pixels if min(p) > 200) <= 40:
+# The strip is a layered window at alpha 218: where the system does not
+# compose it apart (Wine), Zorv draws each of its pixels over the picture as
+# (218 x strip + 37 x picture) / 255, rounded to the nearest integer.
+STRIP_ALPHA = 218
+
+
+def blend(strip, picture):
+    """A colour channel of the strip over the picture's."""
+    return (STRIP_ALPHA * strip + (255 - STRIP_ALPHA) * picture + 127) // 255
+
+
+# The strip's own grey levels that give each shown value over each picture
+# value: LEVELS[picture][shown].
+LEVELS = [[set() for _ in range(256)] for _ in range(256)]
+for _picture in range(256):
+    for _level in range(256):
+        LEVELS[_picture][blend(_level, _picture)].add(_level)
+# Over any picture, the strip's black shows at most this bright, its white
+# at least this bright.
+BLACK_OVER_ANYTHING = blend(0, 255)
+WHITE_OVER_ANYTHING = blend(255, 0)
+
+
+def strip_over(rows, picture):
+    """What is wrong with the strip's rectangle on the screen (None: it is the
+    strip blended over the picture beneath, both rows of (r, g, b)): every
+    pixel the blend of one grey level of the strip's own (its white text on
+    black) over the picture's pixel, mostly black, with text."""
+    black = white = 0
+    for y, (row, under) in enumerate(zip(rows, picture)):
+        for x, (shown, p) in enumerate(zip(row, under)):
+            levels = LEVELS[p[0]][shown[0]] & LEVELS[p[1]][shown[1]] & LEVELS[p[2]][shown[2]]
+            if not levels:
+                return "(%d, %d) shows %r over %r: not the strip blended over the picture" % (x, y, shown, p)
+            black += 0 in levels
+            white += 255 in levels
+    pixels = len(rows) * len(rows[0])
+    if black <= pixels * 7 // 10:
+        return "only %d of %d pixels the strip's black" % (black, pixels)
+    if white <= 40:
         return "no white text"
-    coloured = sum(1 for p in pixels if max(p) - min(p) > 8)
-    if coloured:
-        return "%d pixels of colour" % coloured
     return None
 
 
-def overlay_fault(rows, rates):
-    """Whether the FPS overlay's rectangle on the screen is wrong: green
-    segments of a frame rate on black."""
+def overlay_over(rows, picture, rates):
+    """What is wrong with the FPS overlay's rectangle on the screen (None:
+    green segments of a frame rate, the picture beneath everywhere else)."""
     green = frozenset((x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if p == FPS_GREEN)
-    others = [p for row in rows for p in row if p != FPS_GREEN and p != (0, 0, 0)]
-    return green not in rates or bool(others)
+    if green not in rates:
+        return "the green is no frame rate's segments"
+    for y, (row, under) in enumerate(zip(rows, picture)):
+        for x, (shown, p) in enumerate(zip(row, under)):
+            if (x, y) not in green and shown != p:
+                return "(%d, %d) shows %r, not the picture's %r" % (x, y, shown, p)
+    return None
+
+
+def strip_fault(rows):
+    """What is wrong with a look at the strip's rectangle over the running
+    game, the frame beneath not known (None: it shows the strip): the
+    strip's black and white text at 218/255, and the picture through it (the
+    demo's ground, less than half of which is black)."""
+    pixels = [p for row in rows for p in row]
+    if sum(1 for p in pixels if max(p) <= BLACK_OVER_ANYTHING) <= len(pixels) * 7 // 10:
+        return "not the strip's black"
+    if sum(1 for p in pixels if min(p) >= WHITE_OVER_ANYTHING) <= 40:
+        return "no white text"
+    if sum(1 for p in pixels if p == (0, 0, 0)) > len(pixels) // 2:
+        return "opaque: nothing of the picture shows through"
+    return None
+
+
+def strip_text(rows):
+    """The pixels of the strip's white text in a look at it."""
+    return frozenset((x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if min(p) >= WHITE_OVER_ANYTHING)
+
+
+def overlay_fault(rows, rates):
+    """Whether a look at the FPS overlay's rectangle over the running game is
+    wrong: green segments of a frame rate, standing on the picture (the
+    demo's sky) with no black box around them."""
+    green = frozenset((x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if p == FPS_GREEN)
+    others = [p for row in rows for p in row if p != FPS_GREEN]
+    return green not in rates or sum(1 for p in others if p == (0, 0, 0)) > len(others) // 2
+
+
+def fps_rates(width, height):
+    """The green pixels of every frame rate from 0.0 to 99.9 in an overlay of
+    this size."""
+    return {frozenset(fps_segments("%.1f" % (tenths / 10), width, height)) for tenths in range(1000)}
+
+
+def same_outside(look, wanted, width, rects):
+    """Whether a look at the screen is the wanted pixels everywhere outside
+    the rectangles (both in the display's byte order, rows `width` wide)."""
+    row = width * 4
+    for r in range(len(look) // row):
+        spans = sorted((left, right) for left, top, right, bottom in rects if top <= r < bottom) + [(width, width)]
+        x = 0
+        for left, right in spans:
+            start, end = r * row + x * 4, r * row + left * 4
+            if look[start:end] != wanted[start:end]:
+                return False
+            x = max(x, right)
+    return True
+
+
+def crop(rows, rect):
+    left, top, right, bottom = rect
+    return [row[left:right] for row in rows[top:bottom]]
 
 
 class ScreenTest(ZorvTestCase):
@@ -128,17 +231,12 @@ class ScreenTest(ZorvTestCase):
     def wait_strip_hidden(self, run):
         return run.wait_until(lambda s: not s["statusVisible"], seconds=10, what="the status strip to hide")
 
-    def shot_on_screen(self, run, screen, origin, scale, rows_shown):
-        """Takes a screenshot with the real F8 while looking at the screen
-        every millisecond or so, and answers the frame saved (rows of (r, g,
-        b)), how many of its first `rows_shown` rows the closest look got
-        wrong (0: a look showed exactly that frame, scaled by `scale` from
-        `origin`; below those rows the strip tells where the screenshot went)
-        and the number of different looks. The screenshot is the frame the
+    def looks_at_a_screenshot(self, run, screen, origin, width, height):
+        """Takes a screenshot with the real F8 while looking at a rectangle of
+        the screen every millisecond or so; answers the PNG and the different
+        looks (in the display's byte order). The screenshot is the frame the
         game had just produced, which reaches the screen right after it and
-        stays there for about a frame: a frozen or stale picture never
-        shows it."""
-        width, height = 320 * scale, rows_shown * scale
+        stays there for about a frame."""
         before = set(glob.glob(run.path("snap", "*.png")))
         run.focus("main")
         key = subprocess.Popen(["xdotool", "key", "F8"], env=dict(os.environ, DISPLAY=os.environ["ZORV_TEST_DISPLAY"]),
@@ -159,13 +257,18 @@ class ScreenTest(ZorvTestCase):
         key.wait()
         if path is None:
             self.fail("the screenshot hotkey wrote no PNG")
-        # The frame as the screen must show it: each pixel a scale x scale
-        # block, in the display's byte order.
-        wanted = bytearray(subprocess.run(
-            ["convert", path, "-crop", "320x%d+0+0" % rows_shown, "+repage", "-sample", "%dx%d!" % (width, height),
-             "-depth", "8", "bgra:-"], check=True, stdout=subprocess.PIPE).stdout)
-        wanted[3::4] = bytes(width * height)
-        wanted = bytes(wanted)
+        return path, looks
+
+    def shot_on_screen(self, run, screen, origin, scale, rows_shown):
+        """Takes a screenshot with the real F8 (looks_at_a_screenshot) and
+        answers the frame saved (rows of (r, g, b)), how many of its first
+        `rows_shown` rows the closest look got wrong (0: a look showed exactly
+        that frame, scaled by `scale` from `origin`; below those rows the strip
+        tells where the screenshot went) and the number of different looks.
+        A frozen or stale picture never shows the screenshot's frame."""
+        width, height = 320 * scale, rows_shown * scale
+        path, looks = self.looks_at_a_screenshot(run, screen, origin, width, height)
+        wanted = frame_on_screen(path, 320, rows_shown, width, height)
         row = width * 4
         wrong_rows = min(len({r // scale for r in range(height)
                               if look[r * row:(r + 1) * row] != wanted[r * row:(r + 1) * row]})
@@ -227,6 +330,33 @@ class ScreenTest(ZorvTestCase):
         self.assertEqual(wrong[:5], [], "%d of %d pixels differ" % (len(wrong), 640 * 160))
         self.assertEqual(run.close(), 0)
 
+    def test_the_strip_and_the_fps_overlay_over_the_idle_picture(self):
+        """Over a picture known to the pixel, the idle picture at twice its
+        size: the strip is blended over it and the FPS digits stand on it,
+        as worked out here from the picture."""
+        run = self.start(setup=bios_and(), as_player=True)
+        run.wait_main()
+        run.keys("main", "F12", "F6")  # the FPS overlay; a message in the strip
+        state = run.wait_until(lambda s: s["statusVisible"] and s["fpsVisible"], what="the strip and the FPS overlay")
+        self.assertEqual(run.client_size(), (640, 480))
+        ox, oy = state["clientOrigin"]
+        strip, fps = state["statusRect"], state["fpsRect"]
+        rates = fps_rates(fps[2] - fps[0], fps[3] - fps[1])
+        picture = [[idle_pixel(c // 2, r // 2) for c in range(640)] for r in range(480)]
+        end = time.time() + 10
+        while True:
+            # A new message keeps the strip on for 3 s more.
+            run.post(WM_KEYDOWN, VK_F6, key_lparam())
+            run.post(WM_KEYUP, VK_F6, key_lparam(previous=True, transition=True))
+            time.sleep(0.2)
+            rows = screen_pixels(ox, oy, 640, 480)
+            faults = (strip_over(crop(rows, strip), crop(picture, strip)),
+                      overlay_over(crop(rows, fps), crop(picture, fps), rates))
+            if faults == (None, None) or time.time() > end:
+                break
+        self.assertEqual(faults, (None, None), "(the strip, the FPS overlay) on the screen")
+        self.assertEqual(run.close(), 0)
+
     def test_the_demo_cartridge_runs_on_the_screen_at_scales_1_and_3(self):
         for scale in (1, 3):
             with self.subTest(scale=scale):
@@ -277,26 +407,46 @@ class ScreenTest(ZorvTestCase):
         state = run.wait_until(lambda s: s["statusVisible"] and s["fpsVisible"] and s["fps"] != "--.-",
                                what="the strip and a measured frame rate")
         ox, oy = state["clientOrigin"]
-        sl, st, sr, sb = state["statusRect"]
-        fl, ft, fr, fb = state["fpsRect"]
-        # The strip: white text on black across the bottom of the picture.
-        strip = screen_pixels(ox + sl, oy + st, sr - sl, sb - st)
-        self.assertEqual(strip_fault(strip), None)
-        # The FPS overlay: exactly the segments of its text light up green.
-        for _ in range(5):
-            text = run.state()["fps"]
-            overlay = screen_pixels(ox + fl, oy + ft, fr - fl, fb - ft)
-            if run.state()["fps"] == text:
+        width, height = run.client_size()
+        scale = width // 320
+        self.assertEqual((width, height), (320 * scale, 240 * scale))
+        strip_rect, fps_rect = state["statusRect"], state["fpsRect"]
+        sl, st, sr, sb = strip_rect
+        fl, ft, fr, fb = fps_rect
+        rates = fps_rates(fr - fl, fb - ft)
+        screen = Screen(os.environ["ZORV_TEST_DISPLAY"])
+        self.addCleanup(screen.close)
+
+        # Against the game's own screenshot (F8, which leaves both out): a
+        # look at the window that shows the screenshot's frame wherever
+        # neither stands shows the strip blended over that frame and the
+        # digits on it. As in assert_game_on_screen, a screenshot's frame may
+        # be gone before a look catches it: up to twelve are taken.
+        missed = []
+        for _ in range(12):
+            path, looks = self.looks_at_a_screenshot(run, screen, (ox, oy), width, height)
+            wanted = frame_on_screen(path, 320, 240, width, height)
+            picture = raw_rows(wanted, width)
+            faults = []
+            for look in looks:
+                if not same_outside(look, wanted, width, [strip_rect, fps_rect]):
+                    continue
+                rows = raw_rows(look, width)
+                faults.append(strip_over(crop(rows, strip_rect), crop(picture, strip_rect))
+                              or overlay_over(crop(rows, fps_rect), crop(picture, fps_rect), rates))
+                if faults[-1] is None:
+                    break
+            if None in faults:
                 break
-        green = {(x, y) for y, row in enumerate(overlay) for x, p in enumerate(row) if p == FPS_GREEN}
-        self.assertEqual(green, fps_segments(text, fr - fl, fb - ft), "the overlay does not show %r" % text)
+            missed.append(faults[:3])
+            time.sleep(0.3)
+        self.assertLess(len(missed), 12, "no look showed a screenshot's frame with the strip and the overlay over it "
+                        "as worked out; the faults of the looks that showed the frame, for each screenshot: %r"
+                        % missed)
 
         # No frame reaches the screen without them: the game runs on while
         # both rectangles are looked at thousands of times, the strip kept on
         # by a new message (F6) within its 3 seconds.
-        screen = Screen(os.environ["ZORV_TEST_DISPLAY"])
-        self.addCleanup(screen.close)
-        rates = {frozenset(fps_segments("%.1f" % (tenths / 10), fr - fl, fb - ft)) for tenths in range(1000)}
         strips, overlays = collections.Counter(), collections.Counter()
         looks = 0
         end = time.time() + LOOKING_SECONDS
@@ -321,11 +471,14 @@ class ScreenTest(ZorvTestCase):
                          "of %d looks, (without the strip, without the FPS overlay); the strip's faults: %r"
                          % (looks, sorted(set(f for _, f in no_strip))[:5]))
         # The strip drawn into the game's frame and the strip painting
-        # itself are the same pixels: one picture for each of the ten slot
-        # messages (a look that caught the display halfway through taking a
-        # new frame is seen once).
-        pictures = [raw for raw, count in strips.items() if count > 1]
-        self.assertLessEqual(len(pictures), 10, "the strip shows its messages in more than one way")
+        # itself show the same text: one for each of the ten slot messages
+        # (a look that caught the display halfway through taking a new frame
+        # is seen once).
+        texts = collections.Counter()
+        for raw, count in strips.items():
+            texts[strip_text(raw_rows(raw, sr - sl))] += count
+        self.assertLessEqual(len([text for text, count in texts.items() if count > 1]), 10,
+                             "the strip shows its messages in more than one way")
         self.assertEqual(run.close(), 0)
 
     def test_load_roms_remark_and_the_first_frame_note_read_as_two_messages_in_the_strip(self):
