@@ -130,7 +130,8 @@ TEST(Um6618Timing, LineEventsAndFrameLengthsOverManyFrames) {
             int displayEnds = 0;
             int frameEnds = 0;
             std::uint64_t events = 0;
-            while ((events & kEventDisplayStart) == 0) {
+            for (int steps = 0; (events & kEventDisplayStart) == 0; ++steps) {
+                ASSERT_LT(steps, 1000) << "no display start in mode " << c.mode;
                 const Um6618AdvanceResult r = step(t);
                 events = r.events;
                 lineEvents += r.lineEnded;
@@ -199,7 +200,8 @@ TEST(Um6618Timing, EveryTimingSetSwitchSettlesIntoTheNewSet) {
             ASSERT_EQ(t.timing, sets[from]);
             t.requestedMode = modes[to];
             int switches = 0;
-            while (!(t.line == 261 && t.tickInLine == 0)) {
+            for (int steps = 0; !(t.line == 261 && t.tickInLine == 0); ++steps) {
+                ASSERT_LT(steps, 1000) << "line 261 not reached";
                 switches += (step(t).events & kEventTimingSwitch) != 0;
             }
             EXPECT_EQ(t.timing, sets[from]);
