@@ -2,8 +2,7 @@
 // four edges: a file one byte shorter than the minimum or longer than the
 // maximum is refused as out of range (file error 6); the minimum and the
 // maximum themselves pass the size check, whatever their content then
-// gives. The windows are written out here as the loaders' documentation
-// gives them.
+// gives. The windows are written out here by hand.
 
 #include "media/BiosSet.h"
 #include "media/Cartridge.h"

@@ -1,7 +1,7 @@
 // The renderer's and the sprite layer's fixed tables, entry by entry, seen
-// from outside: each expected value is written out here as the chip's
-// documentation gives it, and each is found in a rendered picture (or the
-// side buffer), never read from the renderer's own tables.
+// from outside: each expected value is written out here by hand, and each
+// is found in a rendered picture (or the side buffer), never read from the
+// renderer's own tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
