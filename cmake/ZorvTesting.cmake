@@ -7,16 +7,24 @@ if(ZORV_TESTS)
   include(GoogleTest)
 endif()
 
-# zorv_add_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# zorv_add_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [CASE_TIMEOUT seconds])
 # One GoogleTest program. Natively every test case becomes its own CTest
 # test; under Wine, and in the sanitizer build, the whole program is one
 # CTest test, so that Wine or the sanitizers' start-up is paid once per
 # program instead of once per case. The sanitizer build leaves out the cases
 # that ZORV_SANITIZE_SKIP names (a GoogleTest filter).
+# TIMEOUT bounds the whole program (under Wine and in the sanitizer build;
+# default 60 s), CASE_TIMEOUT each case of the native build (default 60 s):
+# a test that hangs fails there instead of holding the run. A program whose
+# whole run takes longer than a few seconds under the sanitizers or Wine
+# names a limit of its own, several times what it takes.
 function(zorv_add_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;CASE_TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 900)
+    set(A_TIMEOUT 60)
+  endif()
+  if(NOT A_CASE_TIMEOUT)
+    set(A_CASE_TIMEOUT 60)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} zorv_test_support GTest::gmock GTest::gtest_main zorv::options)
@@ -36,7 +44,7 @@ function(zorv_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS native)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS native)
+      PROPERTIES TIMEOUT ${A_CASE_TIMEOUT} LABELS native)
   endif()
 endfunction()
 
@@ -50,17 +58,13 @@ function(zorv_target_path out path)
   endif()
 endfunction()
 
-# zorv_test_folder(name DIRS dir... [LIBS ...] [TIMEOUT s]): one test program
-# of every .cpp in the folders, when there is one.
+# zorv_test_folder(name DIRS dir... [LIBS ...] [TIMEOUT s] [CASE_TIMEOUT s]):
+# one test program of every .cpp in the folders, when there is one.
 function(zorv_test_folder name)
-  cmake_parse_arguments(A "" "TIMEOUT" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;CASE_TIMEOUT" "DIRS;LIBS" ${ARGN})
   zorv_sources(srcs ${A_DIRS})
   if(srcs)
-    if(A_TIMEOUT)
-      zorv_add_test(${name} SOURCES ${srcs} LIBS ${A_LIBS} TIMEOUT ${A_TIMEOUT})
-    else()
-      zorv_add_test(${name} SOURCES ${srcs} LIBS ${A_LIBS})
-    endif()
+    zorv_add_test(${name} SOURCES ${srcs} LIBS ${A_LIBS} TIMEOUT ${A_TIMEOUT} CASE_TIMEOUT ${A_CASE_TIMEOUT})
   endif()
 endfunction()
 
@@ -84,5 +88,5 @@ function(zorv_media_check program filter)
   add_test(NAME ${program}_media
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/check_media_files.sh"
       "$<TARGET_FILE:${program}>" "${filter}" "${CMAKE_CURRENT_BINARY_DIR}/${program}_media")
-  set_tests_properties(${program}_media PROPERTIES TIMEOUT 300 LABELS windows)
+  set_tests_properties(${program}_media PROPERTIES TIMEOUT 120 LABELS windows)
 endfunction()

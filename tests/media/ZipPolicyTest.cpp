@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -39,27 +40,57 @@ ZipMember both(ZipMember member, std::function<void(ZipFields&)> change) {
     });
 }
 
-// A deflated member whose stream is exactly `compressed` bytes long and
-// inflates to zeros `ratio` times as long plus `extra`: empty stored blocks
-// (five bytes each) pad the front of the stream to the exact length.
+// Deflate blocks that make no output: `count` empty stored blocks of five
+// bytes each.
+Bytes emptyStoredBlocks(std::size_t count) {
+    Bytes blocks;
+    for (std::size_t k = 0; k < count; ++k) {
+        blocks.insert(blocks.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+    }
+    return blocks;
+}
+
+// A deflated member of `data` whose stream is `prefix`, then `data`
+// deflated.
+ZipMember deflatedAfter(std::string name, const Bytes& prefix, const Bytes& data, const Bytes& output) {
+    Bytes payload = prefix;
+    const Bytes stream = qira::test::deflateRaw(data);
+    payload.insert(payload.end(), stream.begin(), stream.end());
+    ZipMember member = deflated(std::move(name), output);
+    member.edit = [payload](ZipFields& central, ZipFields& local, Bytes& bytes) {
+        bytes = payload;
+        central.compSize = local.compSize = static_cast<std::uint32_t>(payload.size());
+    };
+    return member;
+}
+
+// A deflated member whose stream is some c bytes long and inflates to
+// zeros 128 times as long plus `extra`: empty stored blocks pad the front of
+// the stream to the exact length.
 ZipMember ratioMember(std::string name, std::uint64_t extra) {
     for (std::size_t c = 64;; ++c) {
-        const Bytes data(c * kMaxZipRatio + extra, 0);
-        const Bytes stream = qira::test::deflateRaw(data);
-        if (stream.size() <= c && (c - stream.size()) % 5 == 0) {
-            Bytes padded;
-            for (std::size_t k = 0; k < (c - stream.size()) / 5; ++k) {
-                padded.insert(padded.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
-            }
-            padded.insert(padded.end(), stream.begin(), stream.end());
-            ZipMember member = deflated(std::move(name), data);
-            member.edit = [padded](ZipFields& central, ZipFields& local, Bytes& payload) {
-                payload = padded;
-                central.compSize = local.compSize = static_cast<std::uint32_t>(padded.size());
-            };
-            return member;
+        const Bytes data(c * 128 + extra, 0);
+        const std::size_t stream = qira::test::deflateRaw(data).size();
+        if (stream <= c && (c - stream) % 5 == 0) {
+            return deflatedAfter(std::move(name), emptyStoredBlocks((c - stream) / 5), data, data);
         }
     }
+}
+
+// A deflated member of 4 MiB of zeros (less up to four bytes) whose stream
+// is exactly `size` bytes long: a stored block of 0-4 zeros, then empty
+// stored blocks, then the zeros deflated.
+ZipMember compressedSizeMember(std::size_t size) {
+    const Bytes data(0x400000 - 4, 0);
+    const std::size_t padding = size - qira::test::deflateRaw(data).size();
+    const std::size_t bytes = (padding - 5) % 5;
+    Bytes prefix = {0x00, static_cast<std::uint8_t>(bytes), 0x00, static_cast<std::uint8_t>(~bytes), 0xFF};
+    prefix.resize(prefix.size() + bytes, 0);
+    const Bytes empty = emptyStoredBlocks((padding - 5 - bytes) / 5);
+    prefix.insert(prefix.end(), empty.begin(), empty.end());
+    Bytes output(bytes, 0);
+    output.insert(output.end(), data.begin(), data.end());
+    return deflatedAfter("g.bin", prefix, data, output);
 }
 
 struct Outcome {
@@ -221,6 +252,9 @@ TEST(ZipPolicy, CartridgeSizesRatioAndPayloads) {
          L"A ZIP entry exceeds the compressed or uncompressed size ceiling."},
         {"total one byte over 4 MiB", zipOf({stored("g.0", half), stored("g.1", Bytes(0x200001, 0x22))}), 6, 10,
          L"The ZIP total uncompressed output exceeds the cartridge ceiling."},
+        {"compressed size exactly 0x410000", zipOf({compressedSizeMember(0x410000)}), 0, 0, L""},
+        {"compressed size 0x410001", zipOf({compressedSizeMember(0x410001)}), 6, 9,
+         L"A ZIP entry exceeds the compressed or uncompressed size ceiling."},
         {"ratio exactly 128", zipOf({ratioMember("g.bin", 0)}), 0, 0, L""},
         {"ratio 128 and one byte", zipOf({ratioMember("g.bin", 1)}), 6, 11,
          L"A ZIP entry exceeds the compression-ratio ceiling."},
@@ -289,14 +323,14 @@ TEST(ZipPolicy, CpuBudgetCoversAllExtractionFromOneArchive) {
     const std::uint64_t t = 1'000'000;
     const wchar_t* exceeded = L"ZIP extraction exceeded the per-archive CPU-time ceiling.";
     const std::vector<Row> rows = {
-        {"within", {{t, true}, {t + 5, true}, {t + kZipCpuBudget, true}}, 0, 0, L""},
+        {"within", {{t, true}, {t + 5, true}, {t + 20'000'000, true}}, 0, 0, L""},
         {"start unavailable", {{0, false}}, 6, 14, L"The ZIP CPU-time budget could not be initialized."},
         {"sample unavailable", {{t, true}, {0, false}}, 6, 14, L"The ZIP CPU-time budget could not be sampled."},
-        {"over before a read", {{t, true}, {t + kZipCpuBudget + 1, true}}, 6, 15, exceeded},
+        {"over before a read", {{t, true}, {t + 20'000'001, true}}, 6, 15, exceeded},
         {"clock went back", {{t, true}, {t - 1, true}}, 6, 15, exceeded},
         {"final unavailable", {{t, true}, {t, true}, {0, false}}, 6, 14,
          L"The ZIP CPU-time budget could not be finalized."},
-        {"over at the end", {{t, true}, {t, true}, {t + kZipCpuBudget + 1, true}}, 6, 15, exceeded},
+        {"over at the end", {{t, true}, {t, true}, {t + 20'000'001, true}}, 6, 15, exceeded},
     };
     const Bytes archive = zipOf({deflated("g.bin", game())});
     for (const Row& row : rows) {
@@ -459,7 +493,7 @@ TEST(ZipPolicy, BiosArchiveBudgetAndHash) {
     std::vector<BinaryFileResult> members;
     MediaFailure failure;
     std::uint64_t now = 0;
-    host.clock = [&] { return CpuTimeSample{now += kZipCpuBudget / 2, true}; };
+    host.clock = [&] { return CpuTimeSample{now += 10'000'000, true}; };
     EXPECT_FALSE(readBiosZip(host, kBiosZip, kSupracanMembers, 3, members, failure));
     EXPECT_EQ(failure.zipError, kZipBudgetExceeded);
     EXPECT_EQ(failure.item, kItemBiosSound2);

@@ -37,7 +37,9 @@ void runToBoundary(W65C02Rig& rig, int cycles) {
     std::copy(image.begin(), image.end(), rig.bus.ram.begin());
     rig.vectors(0x0206, 0x0200, 0x0203);
     rig.run(cycles);
-    while (!rig.core->atInstructionBoundary()) {
+    // An instruction takes at most 7 cycles.
+    for (int extra = 0; !rig.core->atInstructionBoundary(); ++extra) {
+        ASSERT_LT(extra, 16) << "no instruction boundary";
         rig.run(1);
     }
     rig.take();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../session/SessionHelpers.h"
+#include "../sound/QueuedAudio.h"
 #include "machine/video/Um6618Renderer.h"
 #include "support/OutputFiles.h"
 
@@ -57,10 +58,7 @@ inline std::uint32_t workRamLong(const session::MachineSession& machine, std::si
 
 // Moves everything queued in the session's audio ring to the end of `audio`.
 inline void drainAudio(session::MachineSession& machine, std::vector<std::int16_t>& audio) {
-    std::int16_t block[2 * 256];
-    while (const std::uint64_t frames = machine.audio.take(block, 256)) {
-        audio.insert(audio.end(), block, block + 2 * frames);
-    }
+    appendQueuedAudio(machine.audio, audio);
 }
 
 }  // namespace qira::test

@@ -205,6 +205,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"Units9040MaxReload", 0xA2FF, 0xFFFF, 65536ull * 970'772'604'000, 8'948'862}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The mode table: the control word's high byte, then its low nibble,
+// select the mode, numerator and divisor (the reload scales modes 3 and 4).
+TEST(IoTimer, ControlWordsSelectTheirModes) {
+    struct Case {
+        std::uint16_t control, reload;
+        std::uint8_t mode;
+        std::uint64_t numerator, divisor;
+    };
+    const Case cases[] = {
+        {0xA200, 9, 2, 107'386'350, 1},
+        {0xA270, 9, 2, 107'386'350, 1},
+        {0xA201, 9, 3, 1'099'636'224'000, 8'948'862},
+        {0xA2C1, 0, 3, 109'963'622'400, 8'948'862},
+        {0xA20F, 9, 4, 9'707'726'040'000, 8'948'862},
+        {0xA21F, 0, 4, 970'772'604'000, 8'948'862},
+        {0xA202, 9, 5, 0, 1},
+        {0xA20E, 9, 5, 0, 1},
+        {0xA300, 9, 1, 0, 1},
+        {0xA3FF, 9, 1, 0, 1},
+        {0xA100, 9, 0, 0, 1},
+        {0x0000, 9, 0, 0, 1},
+        {0x00A2, 9, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto bus = makeBus();
+        bus->writeTimerReload(c.reload);
+        bus->writeTimerControl(c.control);
+        EXPECT_EQ(bus->timer.mode, c.mode) << std::hex << c.control;
+        EXPECT_EQ(bus->timer.numerator, c.numerator) << std::hex << c.control;
+        EXPECT_EQ(bus->timer.divisor, c.divisor) << std::hex << c.control;
+    }
+}
+
 TEST(IoTimer, FirstExpiryOfTheFastestReloadPeriod) {
     auto bus = makeBus();
     bus->writeTimerControl(0xA201);

@@ -7,6 +7,7 @@
 
 #include "SessionHelpers.h"
 #include "machine/SoundClock.h"
+#include "tests/machine/sound/QueuedAudio.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ TEST(Scheduler, LineInterruptsOnLines1To239Only) {
     std::vector<int> raisedAt;
     int framesSeen = 0;
     std::uint16_t line = machine->videoTiming.line;
-    while (framesSeen < 3) {
+    // Three frames from line 232 take about 77,000 steps of 7 cycles.
+    for (int steps = 0; framesSeen < 3; ++steps) {
+        ASSERT_LT(steps, 120'000) << "frames seen " << framesSeen;
         ASSERT_EQ(driver.run(7).abort, 0);
         if (machine->videoTiming.line == line) continue;
         line = machine->videoTiming.line;
@@ -132,7 +135,9 @@ TEST(Scheduler, FrameLengthsInBothLineModes) {
     std::uint64_t displayStarts = 0;
     std::uint16_t line = machine->videoTiming.line;
     int lines = 0;
-    while (starts.size() < 9) {
+    // Nine display starts come within ten frames' cycles.
+    for (int cycles = 0; starts.size() < 9; ++cycles) {
+        ASSERT_LT(cycles, 10 * 262 * kCyclesPerLine342) << "display starts " << starts.size();
         ASSERT_EQ(driver.run(1).abort, 0);
         if (machine->videoTiming.line != line) {
             line = machine->videoTiming.line;
@@ -275,8 +280,7 @@ TEST(Scheduler, OneLargeRequestEqualsManySmallWithTheSoundProcessorBusy) {
     const std::uint64_t soundCyclesBefore = one->soundCycles;
     const auto drain = [](MachineSession& machine) {
         std::vector<std::int16_t> audio;
-        std::int16_t block[2 * 256];
-        while (const std::uint64_t frames = machine.audio.take(block, 256)) audio.insert(audio.end(), block, block + 2 * frames);
+        qira::test::appendQueuedAudio(machine.audio, audio);
         return audio;
     };
     ASSERT_EQ(drain(*one), drain(*many));

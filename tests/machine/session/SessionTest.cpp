@@ -376,7 +376,12 @@ TEST(Session, TimerProgrammedByAnInstructionCountsFromItsEnd) {
     EXPECT_EQ(machine->bus.timer.elapsed, 0u);
     EXPECT_EQ(machine->bus.timer.remaining, 12'289u);
     const std::uint64_t boundary = machine->masterTick();
-    while (machine->pendingMask == 0 && result.sessionFault == 0) stepInstruction(result, *machine);
+    // The expiry is about 120 instructions (of the idle loop) away.
+    for (int i = 0; machine->pendingMask == 0; ++i) {
+        ASSERT_LT(i, 10'000) << "no timer interrupt";
+        stepInstruction(result, *machine);
+        ASSERT_EQ(result.sessionFault, 0);
+    }
     EXPECT_GE(machine->masterTick(), boundary + 12'289);
     EXPECT_LT(machine->masterTick(), boundary + 12'289 + 100);
     EXPECT_EQ(machine->bus.timer.expiries, 1u);

@@ -1,6 +1,7 @@
 #include "tests/machine/sound/SoundTestSupport.h"
 
 #include "media/Bytes.h"
+#include "tests/machine/sound/QueuedAudio.h"
 #include "support/OutputFiles.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,12 @@ void SoundRig::setupChannel(unsigned channel, std::uint16_t pitch, std::uint8_t 
 
 void SoundRig::runTo(std::uint64_t tick) {
     constexpr std::uint64_t kMaxStep = 1'000'000;  // about 417 native samples
-    std::vector<std::int16_t> block(2 * 4'096);
     while (now < tick) {
         const std::uint64_t step = std::min(kMaxStep, tick - now);
         const hardware::AudioStreamRunResult result = stream.run(step, chip.synth(), ram.data(), ram.size());
         ASSERT_EQ(result.code, 0) << "synthesis code " << int(result.synthesisCode);
         now += step;
-        while (const std::uint64_t frames = stream.take(block.data(), 4'096)) {
-            audio.insert(audio.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * frames));
-        }
+        appendQueuedAudio(stream, audio);
     }
 }
 

@@ -302,6 +302,37 @@ TEST(Um6619Synth, EnvelopePhases) {
     EXPECT_TRUE(active(hold, 1));
 }
 
+// The decay phase entered at once (attack rate 31): its length is 2,500
+// (fast, register 0xDn bit 7) or 6,000 x rate / (decay rate x 1,000)
+// samples; its target index is the decay level XOR 15 when 0xCn bits 3-4
+// are clear or the decay is fast, else the decay level + 1.
+TEST(Um6619Synth, DecayLengthsAndTargets) {
+    struct Case {
+        std::uint8_t decay, sustain, decayLevel;
+        std::uint32_t stepCount, target;
+    };
+    const Case cases[] = {
+        {6, 0x0C, 0x84, 18'643, 7u << 20},
+        {31, 0x10, 0xA0, 3'608, 5u << 20},
+        {7, 0x08, 0xF0, 15'980, 0},
+        {3, 0x00, 0x40, 89'488, 11u << 20},
+        {7, 0x08, 0x50, 38'352, 6u << 20},
+    };
+    for (const Case& c : cases) {
+        SoundRig rig;
+        rig.setupChannel(0, 0, 0x00, 0x40, 0xFF, 0, 2);
+        rig.write(0xA0, 31);
+        rig.write(0xB0, c.decay);
+        rig.write(0xC0, c.sustain);
+        rig.write(0xD0, c.decayLevel);
+        keyOn(rig, 0);
+        const Um6619Channel& ch = channel(rig, 0);
+        EXPECT_EQ(ch.envelopeState, 2) << int(c.decayLevel);
+        EXPECT_EQ(ch.stepCount, c.stepCount) << int(c.decayLevel);
+        EXPECT_EQ(ch.targetLevel, c.target) << int(c.decayLevel);
+    }
+}
+
 TEST(Um6619Synth, KeyOffWithoutEnvelopeSilencesAtOnce) {
     SoundRig rig;
     rig.setupChannel(2, 1'024, 0x00, 0x40, 0xFF);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "tests/machine/sound/SoundTestSupport.h"
 
@@ -45,6 +47,42 @@ TEST(Um6619, TimerPeriodsAndExpiries) {
         EXPECT_EQ(chip.expiryCount(), 4u);
         EXPECT_EQ(chip.nextExpiry(), 1'000 + 5 * c.period);
         EXPECT_EQ(chip.timerNow(), 1'000 + 4 * c.period);
+    }
+}
+
+// The channel-parameter registers of the register map, each written once
+// to channel 9: the channel record takes every field, its neighbours none;
+// the stored-only registers change no channel. Then every length code.
+TEST(Um6619, ChannelRegistersFillTheirChannelFields) {
+    Um6619 chip;
+    const auto before = chip.synth().state().channels;
+    const std::pair<std::uint8_t, std::uint8_t> writes[] = {
+        {0x29, 0x34}, {0x39, 0x12}, {0x49, 0x02}, {0x59, 0xD7}, {0x69, 0x01}, {0x79, 0x23}, {0x99, 0x05},
+        {0xA9, 0x11}, {0xB9, 0x12}, {0xC9, 0x13}, {0xD9, 0x14}, {0xE9, 0x7C}, {0x89, 0x55}, {0xF9, 0x66},
+    };
+    for (const auto& [index, value] : writes) ASSERT_TRUE(chip.writeRegister(index, value, false)) << int(index);
+    const auto& channels = chip.synth().state().channels;
+    const hardware::Um6619Channel& c = channels[9];
+    EXPECT_EQ(c.pitch, 0x1234);
+    EXPECT_EQ(c.step, 0x48D00u);
+    EXPECT_EQ(c.mode, 0x02);
+    EXPECT_EQ(c.length, 512);
+    EXPECT_EQ(c.stopAtEnd, 1);
+    EXPECT_EQ(c.sampleFlags, 0xD0);
+    EXPECT_EQ(c.start, 0x0123);
+    EXPECT_EQ(c.endHandling, 0x05);
+    EXPECT_EQ(c.envelope, (std::array<std::uint8_t, 4>{0x11, 0x12, 0x13, 0x14}));
+    EXPECT_EQ(c.volume, 0x7C);
+    EXPECT_EQ(c.leftLevel, 153);
+    EXPECT_EQ(c.rightLevel, 221);
+    EXPECT_TRUE(channels[8] == before[8]);
+    EXPECT_TRUE(channels[10] == before[10]);
+
+    const std::uint16_t lengths[8] = {64, 128, 256, 512, 1'024, 2'048, 4'096, 8'192};
+    for (std::uint8_t code = 0; code < 8; ++code) {
+        ASSERT_TRUE(chip.writeRegister(0x53, static_cast<std::uint8_t>(code << 1), false));
+        EXPECT_EQ(channels[3].length, lengths[code]) << int(code);
+        EXPECT_EQ(channels[3].stopAtEnd, 0);
     }
 }
 

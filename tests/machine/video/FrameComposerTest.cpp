@@ -273,7 +273,9 @@ public:
     // Runs until the beam stands at the start of `line`, as the scheduler
     // does: display starts open frames, the display end closes them.
     void runToLine(std::uint16_t line) {
+        int steps = 0;
         do {
+            ASSERT_LT(steps++, 1000) << "line " << line << " not reached";
             const Um6618AdvanceResult r = timing.advance(timing.nextEvent().ticksToEvent);
             ASSERT_EQ(r.code, 0);
             if ((r.events & kEventDisplayStart) != 0) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "machine/video/PresentationDescriptor.h"
+#include "machine/video/Um6618Timing.h"
 
 namespace qira::hardware {
 namespace {
@@ -298,6 +303,134 @@ TEST_F(Um6618RegistersTest, SpriteDmaStartsHandsTheTransferOverAndAdvancesTheAdd
     EXPECT_EQ(writeUm6618Word(chip, 0x1E, 0x8000), 12);
     EXPECT_EQ(readUm6618Word(chip, 0x1E), 0x8100u);
     EXPECT_EQ(chip.decoded.dmaControl, before.dmaControl);
+}
+
+// Every decoded register, written once with a value of its own, lands in
+// its decoded field and from there in the presentation descriptor, with the
+// scalings and enable bits of the register map written out by hand.
+TEST_F(Um6618RegistersTest, EveryDecodedRegisterReachesItsFieldAndTheDescriptor) {
+    const std::pair<std::uint32_t, std::uint16_t> writes[] = {
+        {0x08, 0x00AD}, {0x0A, 0x0011}, {0x0C, 0x0022}, {0x10, 0x0123}, {0x12, 0x0045}, {0x14, 0x6789},
+        {0x16, 0x0002}, {0x18, 0x00AB}, {0x1A, 0xCDEF}, {0x1C, 0x0003}, {0x1E, 0x2100}, {0x20, 0x1234},
+        {0x22, 0x0064}, {0x24, 0xABCD}, {0x26, 0x0001},
+        {0x100, 0x1011}, {0x102, 0x1022}, {0x104, 0x1033}, {0x106, 0x1044},
+        {0x108, 0x1055}, {0x10A, 0x1066}, {0x10C, 0x1077}, {0x10E, 0x1088},
+        {0x120, 0x2011}, {0x122, 0x2022}, {0x124, 0x2033}, {0x126, 0x2044},
+        {0x128, 0x2055}, {0x12A, 0x2066}, {0x12C, 0x2077}, {0x12E, 0x2088},
+        {0x140, 0x3011}, {0x142, 0x3022}, {0x144, 0x3033}, {0x146, 0x3044},
+        {0x148, 0x3055}, {0x14A, 0x3066}, {0x14C, 0x3077}, {0x14E, 0x3088},
+        {0x180, 0x4001}, {0x182, 0x4002}, {0x184, 0x0012}, {0x186, 0x3456}, {0x188, 0x00FE}, {0x18A, 0xDCBA},
+        {0x18C, 0x0100}, {0x18E, 0xFF80}, {0x190, 0x0040}, {0x192, 0x8000}, {0x194, 0x4321}, {0x196, 0x5000},
+        {0x198, 0x0101}, {0x19A, 0x0202}, {0x19C, 0x7777}, {0x19E, 0x0303},
+        {0x1D0, 0x0901}, {0x1D2, 0x0902}, {0x1D4, 0x0903}, {0x1D6, 0x0904},
+        {0x1D8, 0x0A01}, {0x1DA, 0x0A02}, {0x1DC, 0x0A03}, {0x1DE, 0x0A04}, {0x1F0, 0x00FD},
+    };
+    for (const auto& [offset, value] : writes) ASSERT_EQ(writeUm6618Word(chip, offset, value), 0) << std::hex << offset;
+
+    const Um6618DecodedFields& f = chip.decoded;
+    EXPECT_EQ(f.displayControl, 0x00AD);
+    EXPECT_EQ(f.lineRequest0, 0x0011);
+    EXPECT_EQ(f.lineRequest1, 0x0022);
+    EXPECT_EQ(f.dmaCount, 0x0123);
+    EXPECT_EQ(f.dmaWriteAddress, 0x456789u);
+    EXPECT_EQ(f.dmaWriteStride, 0x0002);
+    EXPECT_EQ(f.dmaReadAddress, 0xABCDEFu);
+    EXPECT_EQ(f.dmaReadStride, 0x0003);
+    EXPECT_EQ(f.dmaControl, 0x2100);
+    EXPECT_EQ(f.spriteTableBase, 0x48D0u);
+    EXPECT_EQ(f.spriteCount, 0x65u);
+    EXPECT_EQ(f.spriteReserved, 0xCD);
+    EXPECT_EQ(f.spriteFormat, 0x0001);
+    const Um6618TilemapLayerFields layers[3] = {
+        {0x1011, 0x1022, 0x1033, 0x1044, 0x20AA, 0x1066, 0x1077, 0x1088},
+        {0x2011, 0x2022, 0x2033, 0x2044, 0x40AA, 0x2066, 0x2077, 0x2088},
+        {0x3011, 0x3022, 0x3033, 0x3044, 0x60AA, 0x3066, 0x3077, 0x3088},
+    };
+    // The decoded layer records and the descriptor's have the same fields.
+    const auto expectLayers = [&](const auto& actual) {
+        for (int n = 0; n < 3; ++n) {
+            const auto& l = actual[n];
+            EXPECT_EQ(l.control, layers[n].control) << n;
+            EXPECT_EQ(l.flags, layers[n].flags) << n;
+            EXPECT_EQ(l.scrollX, layers[n].scrollX) << n;
+            EXPECT_EQ(l.scrollY, layers[n].scrollY) << n;
+            EXPECT_EQ(l.mapBase, layers[n].mapBase) << n;
+            EXPECT_EQ(l.bank, layers[n].bank) << n;
+            EXPECT_EQ(l.lineScrollXTable, layers[n].lineScrollXTable) << n;
+            EXPECT_EQ(l.lineScrollYTable, layers[n].lineScrollYTable) << n;
+        }
+    };
+    expectLayers(f.layers);
+    EXPECT_EQ(f.rozControl, 0x4001);
+    EXPECT_EQ(f.rozFlags, 0x4002);
+    EXPECT_EQ(f.rozStartX, 0x123456u);
+    EXPECT_EQ(f.rozStartY, 0xFEDCBAu);
+    EXPECT_EQ(f.rozStepXX, 0x0100);
+    EXPECT_EQ(f.rozStepXY, 0xFF80);
+    EXPECT_EQ(f.rozStepYX, 0x0040);
+    EXPECT_EQ(f.rozStepYY, 0x8000);
+    EXPECT_EQ(f.rozMapBase, 0x8642u);
+    EXPECT_EQ(f.rozBank, 0x5000);
+    EXPECT_EQ(f.rozLineStepTable, 0x404u);
+    EXPECT_EQ(f.rozLineStartXTable, 0x808u);
+    EXPECT_EQ(f.rozLineStartYTable, 0xC0Cu);
+    EXPECT_EQ(f.rozStartWritten, 3);
+    EXPECT_EQ(f.window, (std::array<std::uint16_t, 4>{0x0901, 0x0902, 0x0903, 0x0904}));
+    EXPECT_EQ(f.secondWindow, (std::array<std::uint16_t, 4>{0x0A01, 0x0A02, 0x0A03, 0x0A04}));
+    EXPECT_EQ(f.rozBitmapSelect, 0x18);
+    EXPECT_EQ(f.layerDepthMode, 5);
+
+    // Display control 0x00AD: layers 0 and 2, sprites, rotation/zoom and
+    // the second window block on; layer 1 and the window block off.
+    Um6618Timing stopped;
+    const PresentationDescriptor d = buildPresentationDescriptor(chip, stopped);
+    EXPECT_EQ(d.displayControl, 0x00AD);
+    EXPECT_TRUE(d.layer[0].enabled);
+    EXPECT_FALSE(d.layer[1].enabled);
+    EXPECT_TRUE(d.layer[2].enabled);
+    expectLayers(d.layer);
+    EXPECT_EQ(d.sprites, (PresentationSprites{true, true, 0x2468, 101}));
+    EXPECT_TRUE(d.roz.enabled);
+    EXPECT_EQ(d.roz.control, 0x4001);
+    EXPECT_EQ(d.roz.flags, 0x4002);
+    EXPECT_EQ(d.roz.startX, 0x123456u);
+    EXPECT_EQ(d.roz.startY, 0xFEDCBAu);
+    EXPECT_EQ(d.roz.stepXX, 256);
+    EXPECT_EQ(d.roz.stepXY, -128);
+    EXPECT_EQ(d.roz.stepYX, 64);
+    EXPECT_EQ(d.roz.stepYY, -32'768);
+    EXPECT_EQ(d.roz.mapBase, 0x8642u);
+    EXPECT_EQ(d.roz.bank, 0x5000);
+    EXPECT_EQ(d.roz.lineStepTable, 0x202u);
+    EXPECT_EQ(d.roz.lineStartXTable, 0x404u);
+    EXPECT_EQ(d.roz.lineStartYTable, 0x606u);
+    EXPECT_EQ(d.roz.startWritten, 3);
+    EXPECT_EQ(d.window, (PresentationWindow{false, {0x0901, 0x0902, 0x0903, 0x0904}}));
+    EXPECT_EQ(d.secondWindow, (PresentationWindow{true, {0x0A01, 0x0A02, 0x0A03, 0x0A04}}));
+    EXPECT_EQ(d.rozBitmapSelect, 0x18);
+    EXPECT_EQ(d.layerDepthMode, 5);
+    // The display window: the whole picture while the beam is stopped, the
+    // active width and the display lines of the beam's set once it runs.
+    EXPECT_EQ(d.displayWindow, (std::array<std::uint16_t, 4>{0, 320, 0, 240}));
+    Um6618Timing running;
+    running.reset();
+    EXPECT_EQ(buildPresentationDescriptor(chip, running).displayWindow, (std::array<std::uint16_t, 4>{0, 256, 8, 232}));
+
+    // Each display control bit alone enables one element (bit 4 none):
+    // layers 0, 1, 2, -, sprites, rotation/zoom, window, second window.
+    const char* const shown[8] = {"second window", "window", "rotation/zoom", "sprites", "", "layer 2", "layer 1",
+                                  "layer 0"};
+    for (int bit = 0; bit < 8; ++bit) {
+        ASSERT_EQ(writeUm6618Word(chip, 0x08, static_cast<std::uint16_t>(1 << bit)), 0);
+        const PresentationDescriptor one = buildPresentationDescriptor(chip, stopped);
+        std::string enabled;
+        const std::pair<bool, const char*> elements[] = {
+            {one.layer[0].enabled, "layer 0"}, {one.layer[1].enabled, "layer 1"}, {one.layer[2].enabled, "layer 2"},
+            {one.sprites.enabled, "sprites"},  {one.roz.enabled, "rotation/zoom"},  {one.window.enabled, "window"},
+            {one.secondWindow.enabled, "second window"}};
+        for (const auto& [on, name] : elements) enabled += on ? name : "";
+        EXPECT_EQ(enabled, shown[bit]) << "bit " << bit;
+    }
 }
 
 }  // namespace

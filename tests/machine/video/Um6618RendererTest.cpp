@@ -386,9 +386,9 @@ TEST(Um6618Renderer, ValidationCodesComeInOrderAndDrawNothing) {
     }
     VideoScene s;
     s.d.videoRamSize = 1;
-    EXPECT_EQ(renderCode(renderUm6618Frame(s.d, s.frame.data(), s.frame.size(), nullptr)), kRenderNoSideBuffer);
+    EXPECT_EQ(renderCode(renderUm6618Frame(s.d, s.frame.data(), s.frame.size(), nullptr)), 8);
     s.d.videoRamSize = 131'072;
-    EXPECT_EQ(renderCode(renderUm6618Frame(s.d, s.frame.data(), 76'799, s.side.data())), kRenderPixelCount);
+    EXPECT_EQ(renderCode(renderUm6618Frame(s.d, s.frame.data(), 76'799, s.side.data())), 3);
 }
 
 TEST(Um6618Renderer, FeatureFlagsMarkLargeMapsAndTheSecondWindow) {

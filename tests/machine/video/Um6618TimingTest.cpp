@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 
 namespace qira::hardware {
@@ -55,6 +56,34 @@ Um6618Timing timingInMode(std::uint16_t mode) {
         }
     }
     return t;
+}
+
+// The four timing sets, word by word (dots per line, 0, active width,
+// lines per frame, first display line, display end line, vertical-blank
+// line, ticks per dot): set A at reset, then each set by the display-mode
+// bits 9-8 that select it.
+TEST(Um6618Timing, EachModeSelectsItsTimingSet) {
+    using Words = std::array<std::uint16_t, 8>;
+    const Words setA{342, 0, 256, 262, 8, 232, 240, 20};
+    const Um6618Timing reset = resetTiming();
+    EXPECT_EQ(reset.timing, setA);
+    EXPECT_EQ(reset.ticksPerLine(), 6'840u);
+    struct Case {
+        std::uint16_t mode;
+        Words words;
+        std::uint64_t ticksPerLine;
+    };
+    const Case cases[] = {
+        {0x0200, setA, 6'840},
+        {0x0100, {455, 0, 320, 262, 0, 240, 240, 15}, 6'825},
+        {0x0300, {455, 0, 320, 262, 8, 232, 240, 15}, 6'825},
+        {0x0000, {342, 0, 256, 262, 0, 240, 240, 20}, 6'840},
+    };
+    for (const Case& c : cases) {
+        const Um6618Timing t = timingInMode(c.mode);
+        EXPECT_EQ(t.timing, c.words) << std::hex << c.mode;
+        EXPECT_EQ(t.ticksPerLine(), c.ticksPerLine) << std::hex << c.mode;
+    }
 }
 
 TEST(Um6618Timing, NotStartedUntilResetAndFaultsStick) {
@@ -130,7 +159,8 @@ TEST(Um6618Timing, LineEventsAndFrameLengthsOverManyFrames) {
             int displayEnds = 0;
             int frameEnds = 0;
             std::uint64_t events = 0;
-            while ((events & kEventDisplayStart) == 0) {
+            for (int steps = 0; (events & kEventDisplayStart) == 0; ++steps) {
+                ASSERT_LT(steps, 1000) << "no display start in mode " << c.mode;
                 const Um6618AdvanceResult r = step(t);
                 events = r.events;
                 lineEvents += r.lineEnded;
@@ -199,7 +229,8 @@ TEST(Um6618Timing, EveryTimingSetSwitchSettlesIntoTheNewSet) {
             ASSERT_EQ(t.timing, sets[from]);
             t.requestedMode = modes[to];
             int switches = 0;
-            while (!(t.line == 261 && t.tickInLine == 0)) {
+            for (int steps = 0; !(t.line == 261 && t.tickInLine == 0); ++steps) {
+                ASSERT_LT(steps, 1000) << "line 261 not reached";
                 switches += (step(t).events & kEventTimingSwitch) != 0;
             }
             EXPECT_EQ(t.timing, sets[from]);

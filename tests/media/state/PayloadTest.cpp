@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "MemoryMediaHost.h"
 #include "StateRig.h"
@@ -177,6 +179,119 @@ TEST_F(BusyPayload, EncoderRefusesWhatTheDecoderWouldRefuse) {
 
 // Where a corruption lands: the file (header and sealed payload as they
 // are), the payload frame, or a section of the payload (then resealed).
+// The frame and the eleven sections in wire order, each with the version
+// it is written with and its length: the fixed lengths written out, the
+// variable parts counted in the decoded snapshot.
+TEST_F(BusyPayload, SectionsHaveTheirVersionsAndLengths) {
+    ASSERT_GE(payload_.size(), 8u);
+    EXPECT_EQ(std::string(payload_.begin(), payload_.begin() + 4), "QIMS");
+    EXPECT_EQ(getLe(payload_, 4, 2), 1u);
+    EXPECT_EQ(getLe(payload_, 6, 2), 0u);
+    const DecodedRuntimeState decoded = decodeRuntimeStatePayload(payload_.data(), payload_.size());
+    ASSERT_TRUE(decoded.snapshot);
+    const MachineSnapshot& s = *decoded.snapshot;
+    const auto present = [](const auto& optional) -> std::size_t { return optional.has_value() ? 1 : 0; };
+    struct Section {
+        const char* name;
+        std::uint16_t version;
+        std::size_t length;
+    };
+    const Section sections[] = {
+        {"memory and bus", 1, 296'195},
+        {"video output", 1, 614'447},
+        {"sound bus", 1, 34},
+        {"UM6619", 1, 1'471 + 8 * present(s.um6619.nextExpiry)},
+        {"audio stream", 1, 51 + 2 * s.audio.samples.size()},
+        {"65C02", 1, 43 + 12 * std::size_t{s.soundCpu.lastOperationValid}},
+        {"pending events", 1, 23 + 28 * s.events.entries.size()},
+        {"video timing", 3, 71},
+        {"68000", 1, 144},
+        {"interrupt mask", 1, 3},
+        {"scheduler", 1,
+         53 + 8 * (present(s.scheduler.nextSoundEdge) + present(s.scheduler.firstSoundCpuEdge) +
+                   present(s.scheduler.lastSoundCpuEdge)) +
+             9 * (present(s.scheduler.lineRequests[0]) + present(s.scheduler.lineRequests[1]))},
+    };
+    std::size_t at = 8;
+    for (const Section& section : sections) {
+        ASSERT_LE(at + 2, payload_.size()) << section.name;
+        EXPECT_EQ(getLe(payload_, at, 2), section.version) << section.name;
+        at += section.length;
+    }
+    EXPECT_EQ(at, payload_.size());
+    EXPECT_GT(s.audio.samples.size(), 0u) << "queued sound counts in the length";
+}
+
+// The file image: the header's fields at their offsets, the digest over
+// the whole file with its own bytes zero, the payload after 96 bytes.
+TEST_F(BusyPayload, FileHeaderFieldsLieAtTheirOffsets) {
+    test::MemoryMediaHost host;
+    const RuntimeStateBytes built = buildRuntimeStateFile(host, kGame, payload_);
+    ASSERT_TRUE(built.hasBytes);
+    std::vector<std::uint8_t> file = built.bytes;
+    ASSERT_EQ(file.size(), 96 + payload_.size());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 8), std::string("QIRARTS\0", 8));
+    EXPECT_EQ(getLe(file, 8, 2), 1u);
+    EXPECT_EQ(getLe(file, 10, 2), 96u);
+    EXPECT_EQ(getLe(file, 12, 4), 0u);
+    EXPECT_TRUE(std::equal(kGame.begin(), kGame.end(), file.begin() + 16));
+    EXPECT_EQ(getLe(file, 80, 8), payload_.size());
+    EXPECT_EQ(getLe(file, 88, 8), 0u);
+    EXPECT_TRUE(std::equal(payload_.begin(), payload_.end(), file.begin() + 96));
+    const std::vector<std::uint8_t> digest(file.begin() + 48, file.begin() + 80);
+    std::fill(file.begin() + 48, file.begin() + 80, std::uint8_t{0});
+    const Sha256Digest expected = test::referenceSha256(file);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), digest.begin()));
+}
+
+// The reader's checks with their codes and messages, and the file size
+// window of 97 to 16,777,312 bytes at its four edges.
+TEST_F(BusyPayload, FileChecksAnswerTheirCodesAndMessages) {
+    test::MemoryMediaHost host;
+    const std::vector<std::uint8_t> good = buildRuntimeStateFile(host, kGame, payload_).bytes;
+    ASSERT_FALSE(good.empty());
+    struct Row {
+        const char* name;
+        std::size_t offset;
+        std::uint8_t add;
+        std::uint8_t code;
+        const wchar_t* message;
+    };
+    const Row rows[] = {
+        {"magic", 3, 1, 6, L"The runtime-state magic is not recognized."},
+        {"version", 9, 1, 7, L"The runtime-state version is not supported."},
+        {"header size", 10, 1, 8, L"The runtime-state header size is invalid."},
+        {"flags", 15, 1, 9, L"The runtime state uses unsupported flags or reserved fields."},
+        {"reserved", 88, 1, 9, L"The runtime state uses unsupported flags or reserved fields."},
+        {"game", 47, 1, 10, L"The runtime state belongs to a different normalized ROM."},
+        {"digest", 48, 1, 11, L"The runtime-state integrity check failed."},
+        {"payload length", 80, 1, 2, L"The runtime-state payload size is inconsistent with the file."},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::uint8_t> file = good;
+        file[row.offset] = static_cast<std::uint8_t>(file[row.offset] + row.add);
+        const RuntimeStateBytes checked = checkRuntimeStateFile(host, std::move(file), kGame);
+        EXPECT_EQ(checked.code, row.code) << row.name;
+        EXPECT_EQ(checked.message, row.message) << row.name;
+    }
+
+    const std::wstring path = L"C:\\Zorv\\save\\state.rts";
+    const std::wstring outside = L"The binary file size is outside the accepted range.";
+    for (const std::size_t size : {std::size_t{96}, std::size_t{97}, std::size_t{16'777'312}, std::size_t{16'777'313}}) {
+        host.files[path] = std::vector<std::uint8_t>(size, 0);
+        const RuntimeStateBytes read = readRuntimeStateFile(host, path, kGame);
+        const bool inside = size >= 97 && size <= 16'777'312;
+        EXPECT_EQ(read.code == 5, !inside) << size;
+        if (!inside) {
+            EXPECT_EQ(read.message, outside) << size;
+        }
+    }
+    host.files.erase(path);
+    const RuntimeStateBytes missing = readRuntimeStateFile(host, path, kGame);
+    EXPECT_EQ(missing.code, 12);
+    EXPECT_EQ(missing.message, L"The binary file could not be opened for reading.");
+}
+
 constexpr int kFile = -2;
 constexpr int kFrame = -1;
 

@@ -356,8 +356,13 @@ TEST(ZipArchive, DamagedArchivesStayInsideTheirBytes) {
             archive.validateHeaders(i);
             auto stream = archive.openMember(i);
             if (stream) {
+                // A stream ends with its input: deflate makes at most 1,032
+                // bytes of each byte, a stored member gives its own bytes.
                 Bytes out(std::min<std::uint64_t>(entry.uncompSize, 1u << 20) + 1);
-                while (stream->read(out.data(), out.size()) != 0) {
+                std::uint64_t total = 0;
+                while (const std::size_t n = stream->read(out.data(), out.size())) {
+                    total += n;
+                    ASSERT_LE(total, 1'032 * bytes.size()) << "round " << round;
                 }
                 stream->finish();
             }

@@ -5,6 +5,7 @@
 #include "media/state/RuntimeStatePayload.h"
 #include "media/state/SectionCodecs.h"
 #include "support/TestFiles.h"
+#include "tests/machine/sound/QueuedAudio.h"
 
 namespace qira::test {
 
@@ -33,10 +34,9 @@ bool runFrame(session::MachineSession& session, RunHashes* hashes, const std::fu
             if (hashes != nullptr) {
                 const auto& buffers = session.video.composer.buffers;
                 if (buffers) fold(hashes->frames, buffers->lastCompletedFrame.data(), sizeof buffers->lastCompletedFrame);
-                std::int16_t block[2 * 256];
-                while (const std::uint64_t taken = session.audio.take(block, 256)) {
-                    fold(hashes->audio, block, taken * 2 * sizeof(std::int16_t));
-                }
+                std::vector<std::int16_t> audio;
+                appendQueuedAudio(session.audio, audio);
+                fold(hashes->audio, audio.data(), audio.size() * sizeof(std::int16_t));
             }
             return true;
         }
