@@ -53,10 +53,10 @@ def picture_layout():
     """The controller picture's button points and captions ({button: (word,
     x offset, y offset, dot size)}), read from the dialog's table as the
     build's make-controller.py reads it."""
-    spec = importlib.util.spec_from_file_location("make_controller",
-                                                  os.path.join(ROOT, "resources", "make-controller.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    script = importlib.util.spec_from_file_location("make_controller",
+                                                    os.path.join(ROOT, "resources", "make-controller.py"))
+    module = importlib.util.module_from_spec(script)
+    script.loader.exec_module(module)
     return module.read_layout(os.path.join(ROOT, "tools", "InputPicture.h"))
 
 
