@@ -39,6 +39,32 @@ lock_prefix() {  # prefix wait|refuse who
   flock 9
 }
 
+# The set-up log of a prefix: PREFIX.log beside it, begun afresh by each
+# scripts/wine-prefix, with the output of every Wine step of the prefix's
+# set-up (Wine's own lines included) under a line naming the step.
+prefix_log() {  # prefix
+  echo "$1.log"
+}
+
+# Runs one step of a prefix's set-up with its output in the prefix's log.
+# When it fails, says on stderr which step failed, with what exit status,
+# and the end of what it wrote.
+prefix_step() {  # who prefix what command...
+  local who="$1" log what="$3" start status
+  log="$(prefix_log "$2")"
+  shift 3
+  echo "-- $what: $*" >>"$log"
+  start="$(stat -c %s "$log")"
+  "$@" >>"$log" 2>&1 </dev/null 9>&- 8>&-
+  status=$?
+  echo "-- exit status $status" >>"$log"
+  [ "$status" -eq 0 ] && return 0
+  echo "$who: $what failed with exit status $status; the end of its output ($log):" >&2
+  tail -c +"$((start + 1))" "$log" | grep -v '^-- exit status ' | tail -n 20 | sed 's/^/  | /' | grep . >&2 ||
+    echo "  (it wrote nothing)" >&2
+  return "$status"
+}
+
 # Ends every Wine program of a prefix and its Wine server. Called by a run
 # that holds the prefix's lock, before it needs the prefix: whatever still
 # runs there then was left by a run of the same kind that was killed. A

@@ -11,6 +11,7 @@ run's folder), never with another Zorv of the same Wine server.
 import hashlib
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -138,27 +139,85 @@ def centre(rect):
     return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
 
 
+def log_end(path_or_file, lines=20):
+    """The last lines of a log (a path, or a file open for reading and
+    writing), for a failure's message."""
+    try:
+        if isinstance(path_or_file, str):
+            with open(path_or_file, "rb") as f:
+                data = f.read()
+        else:
+            path_or_file.flush()
+            path_or_file.seek(0)
+            data = path_or_file.read()
+    except OSError as error:
+        return "(cannot be read: %s)" % error
+    text = data.decode("utf-8", errors="replace").rstrip("\n")
+    return "\n".join("  | " + line for line in text.split("\n")[-lines:]) if text else "  (empty)"
+
+
+# Wine's error lines, which the programs of the tests leave in their logs.
+WINE_ERRORS = "-all,err+all"
+
+
+# How long the probe may take to answer a question, on top of the time the
+# question itself asks it to wait (wait-main and gone): the answers come in
+# a moment, but a loaded machine can hold Wine for many seconds.
+PROBE_ANSWER_SECONDS = 120
+
+
 class Probe:
-    def __init__(self, env, exe):
+    def __init__(self, env, exe, zorv=None):
         """A probe, in the Wine prefix of `env`, for the Zorv started from
-        `exe` (a path on this machine)."""
+        `exe` (a path on this machine). `zorv`, when given, answers what
+        there is to say of that Zorv (whether it runs, the end of its log)
+        when the probe fails."""
+        self.zorv = zorv
+        # The probe's error output (its own, Wine's) is kept for a failure.
+        self.errors = tempfile.TemporaryFile()
+        env = dict(env)
+        env.setdefault("WINEDEBUG", WINE_ERRORS)
         self.process = subprocess.Popen(
             [WINE_RUN, env_path("ZORV_PROBE"), to_windows_path(os.path.abspath(exe))],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL,
+            stderr=self.errors,
             env=env,
             text=True,
             encoding="utf-8",
         )
 
+    def failure(self, what):
+        """A RuntimeError that says what happened to the probe: its exit
+        status, its error output and, when known, Zorv's state and log."""
+        try:
+            status = "it ended with exit status %d" % self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = "it still runs"
+        text = "%s (%s); the probe's error output:\n%s" % (what, status, log_end(self.errors))
+        if self.zorv:
+            text += "\n" + self.zorv()
+        return RuntimeError(text)
+
     def ask(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
+        try:
+            self.process.stdin.write(line + "\n")
+            self.process.stdin.flush()
+        except OSError:
+            raise self.failure("the probe ended before it was asked: " + line) from None
+        parts = line.split()
+        waits = int(parts[1]) / 1000 if parts[0] in ("wait-main", "gone") and len(parts) > 1 and parts[1].isdigit() \
+            else 0
+        limit = waits + PROBE_ANSWER_SECONDS
+        if not select.select([self.process.stdout], [], [], limit)[0]:
+            raise self.failure("the probe did not answer within %d s when asked: %s" % (limit, line))
         answer = self.process.stdout.readline()
         if not answer:
-            raise RuntimeError("the probe ended while asked: " + line)
-        return json.loads(answer)
+            raise self.failure("the probe ended while asked: " + line)
+        try:
+            return json.loads(answer)
+        except ValueError:
+            raise self.failure("the probe answered %r, not JSON, when asked: %s" % (answer, line)) from None
 
     def close(self):
         try:
@@ -172,6 +231,7 @@ class Probe:
             self.process.kill()
             self.process.wait()
         self.process.stdout.close()
+        self.errors.close()
 
 
 class ZorvRun:
@@ -192,6 +252,7 @@ class ZorvRun:
         # The user's locale picks the default language: keep it English.
         self.env["LANG"] = "en_US.UTF-8"
         self.env["LC_ALL"] = "en_US.UTF-8"
+        self.env.setdefault("WINEDEBUG", WINE_ERRORS)
         self.prefix = prefix
         if prefix:
             self.env["ZORV_WINEPREFIX"] = prefix
@@ -204,19 +265,21 @@ class ZorvRun:
             stderr=subprocess.STDOUT,
             env=self.env,
         )
-        self.probe = Probe(self.env, os.path.join(self.folder, "Zorv.exe"))
+        self.probe = Probe(self.env, os.path.join(self.folder, "Zorv.exe"), self.describe)
         self.exit_code = None
+
+    def describe(self):
+        """Whether Zorv still runs, and the end of its log (Wine's output)."""
+        ended = self.process.poll()
+        return "Zorv %s; the end of its log (%s):\n%s" % (
+            "still runs" if ended is None else "ended with exit status %d" % ended, self.log.name, log_end(self.log.name))
 
     # --- the window ---
     def wait_main(self, seconds=60):
         answer = self.probe.ask("wait-main %d" % int(seconds * 1000))
         if not answer["ok"]:
             self.log.flush()
-            with open(self.log.name, errors="replace") as f:
-                output = f.read()[-2000:]
-            ended = self.process.poll()
-            self.test.fail("Zorv's main window did not appear within %d s (%s); Wine's output: %r"
-                           % (seconds, "still running" if ended is None else "ended with %d" % ended, output))
+            self.test.fail("Zorv's main window did not appear within %d s; %s" % (seconds, self.describe()))
 
     def state(self):
         return self.probe.ask("state")
@@ -414,8 +477,11 @@ def prepare_player_prefix():
     """Makes PLAYER_PREFIX ready (once; quick afterwards) and answers it."""
     env = dict(os.environ)
     env["ZORV_WINEPREFIX"] = PLAYER_PREFIX
-    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix")], env=env, check=True, timeout=300,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    done = subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix")], env=env, timeout=300,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        raise RuntimeError("scripts/wine-prefix could not make %s (exit status %d):\n%s"
+                           % (PLAYER_PREFIX, done.returncode, done.stdout))
     return PLAYER_PREFIX
 
 

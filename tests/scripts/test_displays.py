@@ -238,15 +238,31 @@ class PictureMotionTest(unittest.TestCase):
         self.assertIsNone(picture_motion(self.display, 10.0))
         self.assertGreater(time.time() - start, 1.4)
 
+    def paint_until_the_end(self, rect):
+        """Paints the rectangle in a new grey every 50 ms until the case
+        ends, however long its looks take on a loaded machine."""
+        stop = threading.Event()
+
+        def paint():
+            step = 0
+            while not stop.wait(0.05):
+                step += 1
+                self.painter.fill(0x010101 * (1 + step % 200), *rect)
+        painter = threading.Thread(target=paint)
+        painter.start()
+        self.addCleanup(painter.join)
+        self.addCleanup(stop.set)
+
     def test_a_still_picture_while_the_rest_of_the_screen_moves(self):
         self.painter.fill(0x203040, 0, 0, 1280, 1024)
         self.painter.fill(0xF0E0D0, 100, 100, 50, 50)
-        for step in range(1, 30):
-            self.paint_later(0.1 * step, 0x010101 * step, (400, 400, 20, 20))
+        self.paint_until_the_end((400, 400, 20, 20))
         start = time.time()
         self.assertEqual(picture_motion(self.display, 1.0, rect=(90, 90, 100, 100)), "still")
         self.assertGreaterEqual(time.time() - start, 1.0)
-        self.assertIsNone(picture_motion(self.display, 1.0))
+        # The whole screen moves meanwhile (seen at once: the limit only
+        # bounds a failure).
+        self.assertIsNone(picture_motion(self.display, 10.0))
 
 
 if __name__ == "__main__":
