@@ -263,6 +263,27 @@ TEST(FrameClock, FullSpeedPresentsAtMost60TimesASecond) {
     EXPECT_EQ(host.presents.size(), 2u);
 }
 
+// A full-speed tick that presents hands the collected sound on (here one
+// frame, which is pushed alone), unless full-speed sound is muted.
+TEST(FrameClock, FullSpeedSoundIsHandedOnUnlessMuted) {
+    struct Case {
+        bool mute;
+        std::vector<std::int16_t> pushed;
+    };
+    const Case cases[] = {{false, {1'234, -1'234}}, {true, {}}};
+    for (const Case& c : cases) {
+        FakeHost host;
+        FrameClock clock;
+        clock.qpcFrequency = 6'000;
+        FullSpeedAudioBuffer audio;
+        const std::int16_t frame[] = {1'234, -1'234};
+        collectFullSpeedAudio(audio, frame, 1);
+        runFrameTick(clock, audio, {true, false, c.mute}, host);
+        EXPECT_EQ(host.presents.size(), 1u) << c.mute;
+        EXPECT_EQ(host.pushed, c.pushed) << "mute " << c.mute;
+    }
+}
+
 TEST(FrameClock, TheSqueezeResamplesToTheElapsedTime) {
     auto collected = [](int n) {
         FullSpeedAudioBuffer a;

@@ -70,6 +70,42 @@ TEST(Dma, ByteCopyDownwardsAndFills) {
     EXPECT_EQ(bus->video.videoRam[0x16], 0xFF);
 }
 
+// Bit 9 turns the source downwards and bit 10 the destination, each on its
+// own. Work RAM 0x100-0x107 holds A0-A7; the eight bytes from 0x200 start
+// zero.
+TEST(Dma, SourceAndDestinationCountDownIndependently) {
+    struct Case {
+        const char* name;
+        std::uint16_t control;
+        std::uint32_t source, destination;
+        std::uint16_t count;
+        std::uint8_t copied[8];  // work RAM 0x200-0x207 afterwards
+        std::uint32_t sourceAfter, destinationAfter;
+    };
+    const Case cases[] = {
+        {"byte, source down", 0x8200, 0xFC0103, 0xFC0200, 3,
+         {0xA3, 0xA2, 0xA1, 0xA0, 0, 0, 0, 0}, 0xFC00FF, 0xFC0204},
+        {"byte, destination down", 0x8400, 0xFC0100, 0xFC0203, 3,
+         {0xA3, 0xA2, 0xA1, 0xA0, 0, 0, 0, 0}, 0xFC0104, 0xFC01FF},
+        {"word, source down", 0x9200, 0xFC0106, 0xFC0200, 1,
+         {0xA6, 0xA7, 0xA4, 0xA5, 0, 0, 0, 0}, 0xFC0102, 0xFC0204},
+        {"word, destination down, started by bit 11", 0x1C00, 0xFC0100, 0xFC0206, 1,
+         {0, 0, 0, 0, 0xA2, 0xA3, 0xA0, 0xA1}, 0xFC0104, 0xFC0202},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bus = makeBus();
+        for (int i = 0; i < 8; ++i) bus->workRam[0x100 + i] = static_cast<std::uint8_t>(0xA0 + i);
+        programChannel(*bus, 0xE90020, c.source, c.destination, c.count);
+        ASSERT_EQ(bus->write16(0xE9002A, c.control), 0);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(bus->workRam[0x200 + i], c.copied[i]) << "byte " << i;
+        EXPECT_EQ(bus->dma[0].source, c.sourceAfter);
+        EXPECT_EQ(bus->dma[0].destination, c.destinationAfter);
+        EXPECT_EQ(bus->dma[0].count, c.count);
+        EXPECT_EQ(bus->dma[0].control, c.control);
+    }
+}
+
 TEST(Dma, RefusedAndFailingTransfersLeaveTheChannel) {
     auto bus = makeBus();
     programChannel(*bus, 0xE90020, 0xFC0000, 0xFC0100, 4);

@@ -124,6 +124,27 @@ const test::SceneCase kScenes[] = {
          entry(s, 1, 7, 0, 2);
      },
      {{0, 0, 9}, {1, 0, 4}}},
+    // The vertical scroll is 12 bits: 0x7F0 is +2032, past the 64-line map,
+    // so the layer without wrap is hidden, while 0xFF0 is -16 and shows map
+    // row 0 on line 16. Wrapping, +2032 is 48 lines on: row 0 on lines 16
+    // and 80.
+    {"vertical scroll beyond the map without and with wrap",
+     [](VideoScene& s) {
+         s.d.layerDepthMode = 1;
+         tileLayer(s, 0, 0);
+         tileLayer(s, 1, 1);
+         tileLayer(s, 2, 2, 0x0020);
+         s.d.layer[0].scrollY = 0x7F0;
+         s.d.layer[1].scrollY = 0xFF0;
+         s.d.layer[2].scrollY = 0x7F0;
+         s.fillTile(4, 1, 4);
+         s.fillTile(4, 2, 9);
+         s.fillTile(2, 8, 2);
+         entry(s, 0, 0, 0, 1);
+         entry(s, 1, 0, 0, 2);
+         entry(s, 2, 1, 0, 8);
+     },
+     {{0, 0, 0}, {0, 15, 0}, {0, 16, 9}, {7, 23, 9}, {0, 24, 0}, {8, 15, 0}, {8, 16, 2}, {8, 80, 2}}},
     {"per-line scroll tables",
      [](VideoScene& s) {
          s.d.layerDepthMode = 1;
