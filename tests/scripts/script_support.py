@@ -1,10 +1,11 @@
 """Helpers of the script tests: display numbers of their own, away from
-those the project's scripts use, what an X display's lock file says, and
-fake programs put first on PATH."""
+those the project's scripts use, private Xvfb displays, what an X display's
+lock file says, and fake programs put first on PATH."""
 
 import os
 import random
 import shutil
+import subprocess
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -26,6 +27,14 @@ def free_display():
                 and not os.path.lexists(lock_file(n + 1)) and not os.path.lexists(socket_file(n + 1)):
             return n
     raise RuntimeError("no free display number")
+
+
+def start_xvfb(first, last, env=None):
+    """start_xvfb FIRST LAST of the scripts: (process id, display) or None."""
+    out = subprocess.run(["bash", "-c", 'root="$1"; . "$1/scripts/wine-session.sh"; '
+                          'start_xvfb "$2" "$3" && echo "$xvfb_pid $xvfb_display"', "-", ROOT, str(first), str(last)],
+                         stdout=subprocess.PIPE, text=True, timeout=60, env=env).stdout.split()
+    return (int(out[0]), out[1]) if out else None
 
 
 def lock_pid(display):

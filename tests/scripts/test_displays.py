@@ -15,18 +15,10 @@ import threading
 import time
 import unittest
 
-from script_support import ROOT, fake_programs, free_display, lock_file, lock_pid, socket_file
+from script_support import ROOT, fake_programs, free_display, lock_file, lock_pid, socket_file, start_xvfb
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from zorv_e2e import picture_motion  # noqa: E402
-
-
-def start_xvfb(first, last, env=None):
-    """start_xvfb FIRST LAST of the scripts: (process id, display) or None."""
-    out = subprocess.run(["bash", "-c", 'root="$1"; . "$1/scripts/wine-session.sh"; '
-                          'start_xvfb "$2" "$3" && echo "$xvfb_pid $xvfb_display"', "-", ROOT, str(first), str(last)],
-                         stdout=subprocess.PIPE, text=True, timeout=60, env=env).stdout.split()
-    return (int(out[0]), out[1]) if out else None
 
 
 def dead_pid():
