@@ -7,9 +7,14 @@ folder of the tests (ZORV_RUN_PREFIX, ZORV_RUN_FOLDER), on the test display:
   a stand-in while the display is dead), the end of Wine's messages that it
   shows holds Wine's own error lines, not ALSA's;
 - one Zorv per run folder: while a Zorv of the prefix runs, also after the
-  scripts/run that started it was killed, a second scripts/run refuses with
-  the reason and leaves that Zorv alone; once that Zorv is closed,
-  scripts/run starts Zorv as usual."""
+  scripts/run that started it was killed and through another path to the
+  clone, a second scripts/run refuses with the reason and leaves that Zorv
+  alone; a Zorv of another prefix whose path begins with this one's keeps
+  nobody out; once that Zorv is closed, scripts/run starts Zorv as usual,
+  also on a machine without xdpyinfo (it says that it could not ask the
+  display);
+- the player's Zorv plays where Wine sends its sound, not into the tests'
+  null device."""
 
 import os
 import shutil
@@ -22,11 +27,28 @@ import unittest
 
 from zorv_e2e import ROOT, WM_CLOSE, Probe, env_path, prepare_player_prefix
 
-RUN = os.path.join(ROOT, "scripts", "run")
+# The ALSA configuration that sends the tests' sound nowhere (scripts/wine-run
+# without --system-sound).
+NULL_SOUND = os.path.join(ROOT, "scripts", "alsa-null.conf")
+
+
+def environment(pid):
+    """A process's environment, as a dictionary of strings."""
+    with open("/proc/%d/environ" % pid, "rb") as f:
+        pairs = [entry.decode(errors="replace").split("=", 1) for entry in f.read().split(b"\0") if b"=" in entry]
+    return dict(pairs)
+
+
+def same_folder(a, b):
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
 
 
 def zorv_processes(prefix):
-    """The Zorv.exe processes of a Wine prefix."""
+    """The Zorv.exe processes of a Wine prefix (the same folder, whatever
+    path names it)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -35,12 +57,27 @@ def zorv_processes(prefix):
             with open("/proc/%s/comm" % entry) as f:
                 if f.read().strip() != "Zorv.exe":
                     continue
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if ("WINEPREFIX=" + prefix).encode() in f.read().split(b"\0"):
-                    found.append(int(entry))
+            if same_folder(environment(int(entry)).get("WINEPREFIX", ""), prefix):
+                found.append(int(entry))
         except OSError:
             pass
     return found
+
+
+def path_without(program, folder):
+    """A PATH of one folder (made here) that holds every program of this
+    PATH but one."""
+    os.makedirs(folder)
+    for directory in os.environ["PATH"].split(os.pathsep):
+        if not os.path.isdir(directory):
+            continue
+        for name in os.listdir(directory):
+            target = os.path.join(directory, name)
+            link = os.path.join(folder, name)
+            if name != program and not os.path.lexists(link) and os.access(target, os.X_OK) \
+                    and not os.path.isdir(target):
+                os.symlink(target, link)
+    return folder
 
 
 def dead_display():
@@ -55,8 +92,9 @@ class Run:
     """One scripts/run in a process group of its own, its output collected
     as it comes (stderr apart)."""
 
-    def __init__(self, env):
-        self.process = subprocess.Popen([RUN, "--no-setup"], env=env, cwd=ROOT, start_new_session=True,
+    def __init__(self, env, clone=ROOT):
+        self.process = subprocess.Popen([os.path.join(clone, "scripts", "run"), "--no-setup"], env=env, cwd=clone,
+                                        start_new_session=True,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.out = []
         self.err = []
@@ -99,10 +137,21 @@ class PlayerRunTest(unittest.TestCase):
         self.addCleanup(self.end_everything)
         self.assertEqual(zorv_processes(self.prefix), [], "a Zorv of %s runs already" % self.prefix)
 
-    def run_script(self, **env):
-        run = Run(dict(self.env, **env))
+    def run_script(self, clone=ROOT, **env):
+        run = Run(dict(self.env, **env), clone)
         self.runs.append(run)
         return run
+
+    def stand_in_zorv(self, prefix):
+        """A process named Zorv.exe, as Wine names a Zorv, in another Wine
+        prefix; it ends with the case."""
+        program = os.path.join(self.folder, "stand-in", "Zorv.exe")
+        os.makedirs(os.path.dirname(program), exist_ok=True)
+        shutil.copy("/bin/sleep", program)
+        process = subprocess.Popen([program, "600"], env=dict(self.env, WINEPREFIX=prefix))
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        return process
 
     def end_everything(self):
         for run in self.runs:
@@ -134,6 +183,11 @@ class PlayerRunTest(unittest.TestCase):
             time.sleep(0.2)
         found = zorv_processes(self.prefix)
         self.assertEqual(len(found), 1, "scripts/run started no Zorv:\n" + run.output())
+        # The player hears it: Wine chooses the sound device, neither the
+        # tests' ALSA null device nor the tests' removal of PulseAudio.
+        env = environment(found[0])
+        self.assertNotEqual(env.get("ALSA_CONFIG_PATH"), NULL_SOUND, "the player's Zorv plays into the null device")
+        self.assertNotIn("winepulse.drv=", env.get("WINEDLLOVERRIDES", ""), "the player's Zorv has no PulseAudio")
         probe = self.probe()
         self.assertTrue(probe.ask("wait-main 60000")["ok"], "Zorv's main window did not appear:\n" + run.output())
         return found[0], probe
@@ -167,6 +221,10 @@ class PlayerRunTest(unittest.TestCase):
         self.assertNotIn("ALSA lib", shown)
 
     def test_one_zorv_per_run_folder_also_when_its_script_was_killed(self):
+        # A Zorv of another prefix whose path begins with this one's, as the
+        # tests' build/wine-prefix-test beside a player's build/wine-prefix,
+        # keeps nobody out.
+        self.stand_in_zorv(self.prefix + "-test")
         first = self.run_script()
         pid, probe = self.wait_zorv(first)
 
@@ -180,6 +238,12 @@ class PlayerRunTest(unittest.TestCase):
         refused = self.run_script()
         self.assert_refused_at_once(refused, "Zorv is already running from this clone (process %d," % pid)
         self.assertEqual(zorv_processes(self.prefix), [pid], "the refused run touched the running Zorv")
+        # Also when the clone is reached through a symbolic link.
+        link = os.path.join(self.folder, "clone")
+        os.symlink(ROOT, link)
+        through_link = self.run_script(clone=link, ZORV_RUN_PREFIX=os.path.join(
+            link, os.path.relpath(self.prefix, ROOT)))
+        self.assert_refused_at_once(through_link, "Zorv is already running from this clone (process %d," % pid)
         self.assertTrue(probe.ask("wait-main 1000")["ok"], "the running Zorv's window is gone")
 
         # Once that Zorv is closed, scripts/run starts as usual.
@@ -188,11 +252,14 @@ class PlayerRunTest(unittest.TestCase):
         while zorv_processes(self.prefix) and time.time() < end:
             time.sleep(0.2)
         self.assertEqual(zorv_processes(self.prefix), [], "Zorv did not close")
-        again = self.run_script()
+        # On a machine without xdpyinfo the display is not called dead.
+        again = self.run_script(PATH=path_without("xdpyinfo", os.path.join(self.folder, "no-xdpyinfo")))
         _, probe = self.wait_zorv(again)
         self.assertIn("== starting Zorv in %s" % self.folder, "\n".join(again.out))
         probe.ask("post %d 0 0" % WM_CLOSE)
         self.assertEqual(again.finish(60), 0, again.output())
+        self.assertIn('run: could not ask whether an X server answers on $DISPLAY ("%s")' % self.env["DISPLAY"],
+                      again.err[0])
 
 
 if __name__ == "__main__":

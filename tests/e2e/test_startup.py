@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from zorv_e2e import WM_QUIT, IDOK, ZorvTestCase, ini_values, install_test_bios
+from zorv_e2e import WM_QUIT, IDOK, Probe, ZorvTestCase, ini_values, install_test_bios
 
 
 class StartupTest(ZorvTestCase):
@@ -79,6 +79,20 @@ class StartupTest(ZorvTestCase):
         # the process's exit code.
         self.assertEqual(run.wait_exit(), 7)
         self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "1")
+
+    def test_a_probe_that_ends_at_once_says_how_and_what_zorv_was_doing(self):
+        # The harness's own failure: a probe program that Wine cannot start.
+        run = self.start(setup=install_test_bios)
+        run.wait_main()
+        broken = Probe(run.env, run.path("Zorv.exe"), run.describe, program=run.path("NoProbe.exe"))
+        self.addCleanup(broken.close)
+        with self.assertRaises(RuntimeError) as caught:
+            broken.ask("state")
+        said = str(caught.exception)
+        self.assertRegex(said, r"^the probe ended (before it was )?(while )?asked: state \(it ended with exit status \d+\)")
+        self.assertIn("NoProbe.exe", said.split("the probe's error output:", 1)[1], "no error output shown")
+        self.assertIn("Zorv still runs; the end of its log", said)
+        self.assertEqual(run.close(), 0)
 
 
 if __name__ == "__main__":

@@ -167,18 +167,18 @@ PROBE_ANSWER_SECONDS = 120
 
 
 class Probe:
-    def __init__(self, env, exe, zorv=None):
+    def __init__(self, env, exe, zorv=None, program=None):
         """A probe, in the Wine prefix of `env`, for the Zorv started from
         `exe` (a path on this machine). `zorv`, when given, answers what
         there is to say of that Zorv (whether it runs, the end of its log)
-        when the probe fails."""
+        when the probe fails. `program` stands in for the probe program."""
         self.zorv = zorv
         # The probe's error output (its own, Wine's) is kept for a failure.
         self.errors = tempfile.TemporaryFile()
         env = dict(env)
         env.setdefault("WINEDEBUG", WINE_ERRORS)
         self.process = subprocess.Popen(
-            [WINE_RUN, env_path("ZORV_PROBE"), to_windows_path(os.path.abspath(exe))],
+            [WINE_RUN, program or env_path("ZORV_PROBE"), to_windows_path(os.path.abspath(exe))],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=self.errors,
