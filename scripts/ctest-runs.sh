@@ -1,11 +1,12 @@
 # Sourced by scripts/test: its runs of CTest, with $jobs (parallel tests)
-# and the array pattern (-R PATTERN, or empty) set by the caller.
+# and the array pattern (-R PATTERN, or empty) set by the caller. A test
+# that fails shows its whole output, so that a run's log says why.
 
 run_ctest() {  # preset [ctest options]
   local preset="$1"
   shift
   echo "== test: $preset"
-  ctest --preset "$preset" -j "$jobs" "${pattern[@]}" "$@" </dev/null 9>&-
+  ctest --preset "$preset" -j "$jobs" --output-on-failure "${pattern[@]}" "$@" </dev/null 9>&-
 }
 
 # The Windows tests. Those labelled test_runs start test runs of their own,

@@ -41,7 +41,7 @@ def listing(n):
 
 def run(*group):
     """A ctest run of scripts/test with 3 jobs and -R ^e2e_."""
-    return ["--preset", "windows", "-j", "3", "-R", "^e2e_"] + list(group)
+    return ["--preset", "windows", "-j", "3", "--output-on-failure", "-R", "^e2e_"] + list(group)
 
 
 TEST_RUNS = run("-L", "^test_runs$")
