@@ -446,17 +446,25 @@ class ScreenTest(ZorvTestCase):
 
         # No frame reaches the screen without them: the game runs on while
         # both rectangles are looked at thousands of times, the strip kept on
-        # by a new message (F6) within its 3 seconds.
+        # by a new message (F6) within its 3 seconds. The screenshots'
+        # messages go first (the strip hides), so that every look from the
+        # first that shows the strip shows a slot's message.
+        self.wait_strip_hidden(run)
+        run.post(WM_KEYDOWN, VK_F6, key_lparam())
+        run.post(WM_KEYUP, VK_F6, key_lparam(previous=True, transition=True))
+        run.wait_until(lambda s: s["statusVisible"], what="the strip")
+        shown = time.time() + 30
+        while strip_fault(raw_rows(screen.grab_raw(ox + sl, oy + st, sr - sl, sb - st), sr - sl)):
+            self.assertLess(time.time(), shown, "the strip's message did not reach the screen")
+            time.sleep(0.001)
         strips, overlays = collections.Counter(), collections.Counter()
         looks = 0
         end = time.time() + LOOKING_SECONDS
-        message = 0
+        message = time.time() + 0.5
         while time.time() < end:
             if time.time() > message:
                 run.post(WM_KEYDOWN, VK_F6, key_lparam())
                 run.post(WM_KEYUP, VK_F6, key_lparam(previous=True, transition=True))
-                if message == 0:
-                    run.wait_until(lambda s: s["statusVisible"], what="the strip")
                 message = time.time() + 0.5
             strips[screen.grab_raw(ox + sl, oy + st, sr - sl, sb - st)] += 1
             overlays[screen.grab_raw(ox + fl, oy + ft, fr - fl, fb - ft)] += 1
@@ -477,8 +485,10 @@ class ScreenTest(ZorvTestCase):
         texts = collections.Counter()
         for raw, count in strips.items():
             texts[strip_text(raw_rows(raw, sr - sl))] += count
-        self.assertLessEqual(len([text for text, count in texts.items() if count > 1]), 10,
-                             "the strip shows its messages in more than one way")
+        repeated = [(count, len(text), min(x for x, _ in text), max(x for x, _ in text))
+                    for text, count in texts.items() if count > 1 and text]
+        self.assertLessEqual(len(repeated), 10, "the strip shows its messages in more than one way; each text "
+                             "seen more than once (looks, white pixels, first and last column): %r" % sorted(repeated))
         self.assertEqual(run.close(), 0)
 
     def test_load_roms_remark_and_the_first_frame_note_read_as_two_messages_in_the_strip(self):
