@@ -14,10 +14,12 @@ import sys
 import threading
 import time
 import unittest
+from unittest import mock
 
 from script_support import ROOT, fake_programs, free_display, lock_file, lock_pid, socket_file, start_xvfb
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import zorv_e2e  # noqa: E402
 from zorv_e2e import picture_motion  # noqa: E402
 
 
@@ -225,10 +227,20 @@ class PictureMotionTest(unittest.TestCase):
     def test_a_picture_that_moves_after_a_second_and_a_half(self):
         self.painter.fill(0x203040, 0, 0, 1280, 1024)
         self.painter.fill(0xF0E0D0, 100, 100, 50, 50)
-        start = time.time()
-        self.paint_later(1.5, 0x00FF00, (100, 100, 10, 10))
-        self.assertIsNone(picture_motion(self.display, 10.0))
-        self.assertGreater(time.time() - start, 1.4)
+        # The picture moves 1.5 s after the first look has been taken (on a
+        # loaded machine that look alone can take longer).
+        looked = []
+        real_look = zorv_e2e.x_pixels
+
+        def look(*arguments):
+            pixels = real_look(*arguments)
+            if not looked:
+                looked.append(time.time())
+                self.paint_later(1.5, 0x00FF00, (100, 100, 10, 10))
+            return pixels
+        with mock.patch.object(zorv_e2e, "x_pixels", look):
+            self.assertIsNone(picture_motion(self.display, 10.0))
+        self.assertGreater(time.time() - looked[0], 1.4)
 
     def paint_until_the_end(self, rect):
         """Paints the rectangle in a new grey every 50 ms until the case
