@@ -88,8 +88,11 @@ def to_windows_path(path):
 def xdotool(*args):
     env = dict(os.environ)
     env["DISPLAY"] = env_path("ZORV_TEST_DISPLAY")
-    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    done = subprocess.run(["xdotool"] + [str(a) for a in args], env=env, timeout=30,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        raise RuntimeError("xdotool %s ended with exit status %d: %s"
+                           % (" ".join(str(a) for a in args), done.returncode, done.stderr.strip()))
 
 
 def x_give_focus(window):
@@ -114,8 +117,12 @@ def x_pixels(display, rect=None, window="root"):
     """What an X window (the whole screen by default) shows, or a rectangle
     (x, y, width, height) of it, as 8-bit RGB bytes."""
     crop = ["-crop", "%dx%d+%d+%d" % (rect[2], rect[3], rect[0], rect[1]), "+repage"] if rect else []
-    return subprocess.run(["import", "-display", display, "-window", str(window)] + crop + ["-depth", "8", "rgb:-"],
-                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout
+    done = subprocess.run(["import", "-display", display, "-window", str(window)] + crop + ["-depth", "8", "rgb:-"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("import of window %s on %s ended with exit status %d: %s"
+                           % (window, display, done.returncode, done.stderr.decode(errors="replace").strip()))
+    return done.stdout
 
 
 def picture_motion(display, seconds, rect=None, window="root"):
@@ -300,7 +307,7 @@ class ZorvRun:
                 if box["caption"].startswith(caption_prefix) and box["handle"] != other_than:
                     return box
             time.sleep(0.1)
-        self.test.fail("no message box with a caption starting %r appeared" % caption_prefix)
+        self.test.fail("no message box with a caption starting %r appeared; %s" % (caption_prefix, self.describe()))
 
     def press(self, button, caption_prefix="*"):
         answer = self.probe.ask("press %d %s" % (button, caption_prefix))
@@ -323,7 +330,7 @@ class ZorvRun:
             if predicate(last):
                 return last
             time.sleep(0.05)
-        self.test.fail("timed out waiting for %s; last state: %r" % (what, last))
+        self.test.fail("timed out waiting for %s; last state: %r; %s" % (what, last, self.describe()))
 
     # --- real input (xdotool) ---
     def focus(self, caption_prefix):
@@ -395,7 +402,7 @@ class ZorvRun:
         try:
             self.exit_code = self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
-            self.test.fail("Zorv did not end within %d s" % seconds)
+            self.test.fail("Zorv did not end within %d s; %s" % (seconds, self.describe()))
         return self.exit_code
 
     def close(self, seconds=60):
