@@ -112,14 +112,16 @@ display_taken() {  # number
 }
 
 # Starts Xvfb on the first free display number of a range; sets xvfb_pid
-# and xvfb_display.
+# and xvfb_display. When none starts, xvfb_failure says why.
 start_xvfb() {  # first last
-  local n
+  local n output
   xvfb_pid=""
   xvfb_display=""
+  xvfb_failure="every display number from $1 to $2 is taken"
+  output="$(mktemp)"
   for n in $(seq "$1" "$2"); do
     display_taken "$n" && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- 8>&- &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$output" 2>&1 </dev/null 9>&- 8>&- &
     xvfb_pid=$!
     # Ready once it answers (a stale socket is there before it listens).
     for _ in $(seq 1 50); do
@@ -132,10 +134,13 @@ start_xvfb() {  # first last
     if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
        xdpyinfo -display ":$n" >/dev/null 2>&1; then
       xvfb_display=":$n"
+      rm -f "$output"
       return 0
     fi
     kill "$xvfb_pid" >/dev/null 2>&1
+    xvfb_failure="the last Xvfb tried, on :$n, did not answer; its output: $(tail -n 5 "$output" | paste -sd ' ')"
     xvfb_pid=""
   done
+  rm -f "$output"
   return 1
 }

@@ -195,6 +195,15 @@ class DisplayTest(unittest.TestCase):
             time.sleep(0.1)
         self.assertFalse(running(lost), "start_xvfb left the Xvfb that lost the number running")
 
+    def test_an_xvfb_that_does_not_start_is_reported_with_its_output(self):
+        n = self.number()
+        _, env = fake_programs(self, {"Xvfb": "#!/bin/sh\necho \"Xvfb: no screens found\" >&2\nexit 1\n"})
+        done = subprocess.run(["bash", "-c", 'root="$1"; . "$1/scripts/wine-session.sh"; '
+                               'start_xvfb "$2" "$2" || echo "$xvfb_failure"', "-", ROOT, str(n)],
+                              env=env, stdout=subprocess.PIPE, text=True, timeout=60)
+        self.assertEqual(done.stdout.strip(), "the last Xvfb tried, on :%d, did not answer; its output: "
+                         "Xvfb: no screens found" % n)
+
 
 class PictureMotionTest(unittest.TestCase):
     """picture_motion polls to its limit: a picture that moves late is seen
