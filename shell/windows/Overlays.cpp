@@ -325,6 +325,15 @@ void updateMenuOverlayVisibility(AppState& app) {
                 SetWindowPos(app.menuOverlay, HWND_TOP, m.left, m.top, m.right - m.left, height,
                              SWP_SHOWWINDOW | SWP_NOACTIVATE);
                 InvalidateRect(app.menuOverlay, nullptr, TRUE);
+                // Leave tracking starts now, with the cursor on the overlay,
+                // and not only at the overlay's first mouse move: a cursor
+                // that leaves before that move reaches it (a busy system)
+                // would otherwise leave the overlay shown.
+                TRACKMOUSEEVENT track{};
+                track.cbSize = sizeof(track);
+                track.dwFlags = TME_LEAVE;
+                track.hwndTrack = app.menuOverlay;
+                TrackMouseEvent(&track);
             }
             SetCursor(LoadCursorW(nullptr, IDC_ARROW));
             return;
