@@ -53,7 +53,8 @@ prefix_step() {  # who prefix what command...
   local who="$1" log what="$3" start status
   log="$(prefix_log "$2")"
   shift 3
-  echo "-- $what: $*" >>"$log"
+  # The command as a shell would take it, each argument quoted.
+  echo "-- $what: ${*@Q}" >>"$log"
   start="$(stat -c %s "$log")"
   "$@" >>"$log" 2>&1 </dev/null 9>&- 8>&-
   status=$?

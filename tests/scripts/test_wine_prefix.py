@@ -18,13 +18,21 @@ from script_support import ROOT, fake_programs, free_display, lock_file, socket_
 
 WINE_PREFIX = os.path.join(ROOT, "scripts", "wine-prefix")
 
-# A wine first on PATH whose reg fails, as a Wine step that breaks does.
+# A wine first on PATH whose reg fails, as a Wine step that breaks does,
+# with its reason after a screenful of other lines.
 FAILING_REG = r"""#!/usr/bin/env bash
 if [ "$1" = reg ]; then
+  seq -f "reg: line %g" 1 30 >&2
   echo "reg: the stand-in refuses $*" >&2
   exit 5
 fi
 exec "$REAL_WINE" "$@"
+"""
+
+# A wine first on PATH that fails every program, wineboot included.
+FAILING_WINE = r"""#!/usr/bin/env bash
+echo "$1: the stand-in cannot run it" >&2
+exit 3
 """
 
 
@@ -102,6 +110,18 @@ class WinePrefixTest(unittest.TestCase):
         self.assertIn("== setting up the Wine prefix's fonts and windows", self.made())
         self.assertEqual(self.made(), "", "the prefix was set up again after one change of its settings")
         self.assertTrue(os.path.exists(made), "a made prefix was made again")
+
+    def test_a_prefix_that_could_not_be_made_stays_marked_and_gets_no_settings(self):
+        _, fakes = fake_programs(self, {"wine": FAILING_WINE})
+        status, said = self.wine_prefix("--unattended", env=dict(self.env, PATH=fakes["PATH"]))
+        self.assertEqual(status, 1, said)
+        self.assertIn("wine-prefix: making the prefix (wineboot -i) failed with exit status 3", said)
+        self.assertIn("  | wineboot: the stand-in cannot run it", said)
+        self.assertTrue(os.path.exists(self.mark), "the half made prefix lost its mark")
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, ".zorv-settings")),
+                         "the settings were marked as written")
+        with open(self.prefix + ".log") as f:
+            self.assertNotIn("-- setting ", f.read(), "settings were written into a prefix that was not made")
 
     def test_a_failing_wine_step_is_named_with_its_status_and_output(self):
         # A made prefix whose settings are not written yet: the first step is
