@@ -61,6 +61,12 @@ class StartupTest(ZorvTestCase):
                 self.assertEqual(box["text"], "The %s directory could not be created next to Zorv.exe." % name)
                 run.press(IDOK)
                 self.assertEqual(run.wait_exit(), 1)
+                # Waiting for the window of a Zorv that has ended fails at
+                # once, saying so (it no longer waits out its 60 s).
+                with self.assertRaises(RuntimeError) as caught:
+                    run.wait_main()
+                self.assertRegex(str(caught.exception), r"^Zorv ended with exit status 1 while the probe was asked: "
+                                 r"wait-main 60000 \(it still runs\)")
                 # The bios folder comes first; nothing is read or written after the failure.
                 self.assertEqual(os.path.isdir(run.path("bios")), name == "save")
                 self.assertFalse(os.path.isdir(run.path("save")))
@@ -80,7 +86,7 @@ class StartupTest(ZorvTestCase):
         self.assertEqual(run.wait_exit(), 7)
         self.assertEqual(ini_values(run.path("Zorv.ini"))["fullscreen"], "1")
 
-    def test_a_probe_that_ends_at_once_says_how_and_what_zorv_was_doing(self):
+    def test_a_probe_that_ends_or_does_not_answer_says_so_and_what_zorv_was_doing(self):
         # The harness's own failure: a probe program that Wine cannot start.
         run = self.start(setup=install_test_bios)
         run.wait_main()
@@ -92,6 +98,17 @@ class StartupTest(ZorvTestCase):
         self.assertRegex(said, r"^the probe ended (before it was )?(while )?asked: state \(it ended with exit status \d+\)")
         self.assertIn("NoProbe.exe", said.split("the probe's error output:", 1)[1], "no error output shown")
         self.assertIn("Zorv still runs; the end of its log", said)
+        # A probe that does not answer in time is out of use: the next
+        # question fails at once, and closing it does not wait for it.
+        slow = Probe(run.env, run.path("Zorv.exe"), run.describe)
+        self.addCleanup(slow.close)
+        with self.assertRaises(RuntimeError) as caught:
+            slow.ask("gone 60000", seconds=1)
+        self.assertRegex(str(caught.exception), r"^the probe did not answer within 1 s when asked: gone 60000 "
+                         r"\(it still runs\)")
+        with self.assertRaises(RuntimeError) as caught:
+            slow.ask("state")
+        self.assertRegex(str(caught.exception), r"^the probe was asked state, but it did not answer within 1 s")
         self.assertEqual(run.close(), 0)
 
 

@@ -163,10 +163,6 @@ def log_end(path_or_file, lines=20):
     return "\n".join("  | " + line for line in text.split("\n")[-lines:]) if text else "  (empty)"
 
 
-# Wine's error lines, which the programs of the tests leave in their logs.
-WINE_ERRORS = "-all,err+all"
-
-
 # How long the probe may take to answer a question, on top of the time the
 # question itself asks it to wait (wait-main and gone): the answers come in
 # a moment, but a loaded machine can hold Wine for many seconds.
@@ -180,12 +176,14 @@ class Probe:
         there is to say of that Zorv (whether it runs, the end of its log)
         when the probe fails. `program` stands in for the probe program."""
         self.zorv = zorv
-        # The probe's error output (its own, Wine's) is kept for a failure.
+        # Why the probe can answer no more questions (it ended, or it did
+        # not answer one), once that is so.
+        self.out_of_use = None
+        # The probe's error output (its own, Wine's error lines) is kept for
+        # a failure.
         self.errors = tempfile.TemporaryFile()
-        env = dict(env)
-        env.setdefault("WINEDEBUG", WINE_ERRORS)
         self.process = subprocess.Popen(
-            [WINE_RUN, program or env_path("ZORV_PROBE"), to_windows_path(os.path.abspath(exe))],
+            [WINE_RUN, "--wine-errors", program or env_path("ZORV_PROBE"), to_windows_path(os.path.abspath(exe))],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=self.errors,
@@ -194,11 +192,12 @@ class Probe:
             encoding="utf-8",
         )
 
-    def failure(self, what):
+    def failure(self, what, ended=False):
         """A RuntimeError that says what happened to the probe: its exit
-        status, its error output and, when known, Zorv's state and log."""
+        status, its error output and, when known, Zorv's state and log.
+        `ended`: the probe closed its output, and its end is waited for."""
         try:
-            status = "it ended with exit status %d" % self.process.wait(timeout=10)
+            status = "it ended with exit status %d" % self.process.wait(timeout=10 if ended else 0.5)
         except subprocess.TimeoutExpired:
             status = "it still runs"
         text = "%s (%s); the probe's error output:\n%s" % (what, status, log_end(self.errors))
@@ -206,35 +205,62 @@ class Probe:
             text += "\n" + self.zorv()
         return RuntimeError(text)
 
-    def ask(self, line):
+    def ask(self, line, seconds=None, give_up=None):
+        """The probe's answer to a question. It may take the time the
+        question asks it to wait plus PROBE_ANSWER_SECONDS, or `seconds`
+        when given. `give_up`, asked while the answer is awaited, ends the
+        wait at once when it answers a reason (Zorv has ended, say). A probe
+        that ends, does not answer in time or is given up on is out of use:
+        every question after that fails at once."""
+        if self.out_of_use:
+            raise self.failure("the probe was asked %s, but %s" % (line, self.out_of_use))
         try:
             self.process.stdin.write(line + "\n")
             self.process.stdin.flush()
         except OSError:
-            raise self.failure("the probe ended before it was asked: " + line) from None
-        parts = line.split()
-        waits = int(parts[1]) / 1000 if parts[0] in ("wait-main", "gone") and len(parts) > 1 and parts[1].isdigit() \
-            else 0
-        limit = waits + PROBE_ANSWER_SECONDS
-        if not select.select([self.process.stdout], [], [], limit)[0]:
-            raise self.failure("the probe did not answer within %d s when asked: %s" % (limit, line))
+            self.out_of_use = "it had ended"
+            raise self.failure("the probe ended before it was asked: " + line, ended=True) from None
+        if seconds is None:
+            parts = line.split()
+            waits = int(parts[1]) / 1000 if parts[0] in ("wait-main", "gone") and len(parts) > 1 \
+                and parts[1].isdigit() else 0
+            seconds = waits + PROBE_ANSWER_SECONDS
+        end = time.monotonic() + seconds
+        while not select.select([self.process.stdout], [], [], max(0.0, min(0.25, end - time.monotonic())))[0]:
+            reason = give_up() if give_up else None
+            if reason:
+                self.out_of_use = "it was given up on when asked %s: %s" % (line, reason)
+                raise self.failure("%s while the probe was asked: %s" % (reason, line))
+            if time.monotonic() >= end:
+                self.out_of_use = "it did not answer within %g s when asked %s" % (seconds, line)
+                raise self.failure("the probe did not answer within %g s when asked: %s" % (seconds, line))
         answer = self.process.stdout.readline()
         if not answer:
-            raise self.failure("the probe ended while asked: " + line)
+            self.out_of_use = "it had ended"
+            raise self.failure("the probe ended while asked: " + line, ended=True)
         try:
             return json.loads(answer)
         except ValueError:
+            self.out_of_use = "it answered something other than JSON"
             raise self.failure("the probe answered %r, not JSON, when asked: %s" % (answer, line)) from None
 
     def close(self):
-        try:
-            self.ask("quit")
-        except Exception:
-            pass
+        """Ends the probe: "quit" (which it does not answer) and the end of
+        its input for a probe in use, which then has 20 s to end; any other
+        is ended at once."""
+        if self.out_of_use is None:
+            try:
+                self.process.stdin.write("quit\n")
+                self.process.stdin.flush()
+            except OSError:
+                pass
         try:
             self.process.stdin.close()
-            self.process.wait(timeout=20)
-        except Exception:
+        except OSError:
+            pass
+        try:
+            self.process.wait(timeout=20 if self.out_of_use is None else 0)
+        except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
         self.process.stdout.close()
@@ -257,15 +283,16 @@ class ZorvRun:
             setup(self.folder)
         self.env = dict(os.environ)
         # The user's locale picks the default language: keep it English.
-        self.env["LANG"] = "en_US.UTF-8"
-        self.env["LC_ALL"] = "en_US.UTF-8"
-        self.env.setdefault("WINEDEBUG", WINE_ERRORS)
+        # C.UTF-8 is a locale that every Debian has; Wine takes it for
+        # English (United States).
+        self.env["LANG"] = "C.UTF-8"
+        self.env["LC_ALL"] = "C.UTF-8"
         self.prefix = prefix
         if prefix:
             self.env["ZORV_WINEPREFIX"] = prefix
         self.log = open(os.path.join(self.folder, ".zorv-e2e.log"), "w")
         self.process = subprocess.Popen(
-            [WINE_RUN] + (["--as-player"] if as_player else []) + ["Zorv.exe"],
+            [WINE_RUN, "--wine-errors"] + (["--as-player"] if as_player else []) + ["Zorv.exe"],
             cwd=self.folder,
             stdin=subprocess.DEVNULL,
             stdout=self.log,
@@ -281,9 +308,20 @@ class ZorvRun:
         return "Zorv %s; the end of its log (%s):\n%s" % (
             "still runs" if ended is None else "ended with exit status %d" % ended, self.log.name, log_end(self.log.name))
 
+    def ended(self):
+        """Why nothing more will come of Zorv's window (it has ended), or None."""
+        status = self.process.poll()
+        return None if status is None else "Zorv ended with exit status %d" % status
+
+    def fail_if_ended(self, waiting_for):
+        """Fails the case at once when Zorv has ended: what a case waits for
+        on its window then never comes."""
+        if self.process.poll() is not None:
+            self.test.fail("%s while the test waited for %s; %s" % (self.ended(), waiting_for, self.describe()))
+
     # --- the window ---
     def wait_main(self, seconds=60):
-        answer = self.probe.ask("wait-main %d" % int(seconds * 1000))
+        answer = self.probe.ask("wait-main %d" % int(seconds * 1000), give_up=self.ended)
         if not answer["ok"]:
             self.log.flush()
             self.test.fail("Zorv's main window did not appear within %d s; %s" % (seconds, self.describe()))
@@ -306,6 +344,7 @@ class ZorvRun:
             for box in self.boxes():
                 if box["caption"].startswith(caption_prefix) and box["handle"] != other_than:
                     return box
+            self.fail_if_ended("a message box with a caption starting %r" % caption_prefix)
             time.sleep(0.1)
         self.test.fail("no message box with a caption starting %r appeared; %s" % (caption_prefix, self.describe()))
 
@@ -326,6 +365,7 @@ class ZorvRun:
         end = time.time() + seconds
         last = None
         while time.time() < end:
+            self.fail_if_ended(what)
             last = self.state()
             if predicate(last):
                 return last
@@ -456,6 +496,20 @@ class ZorvRun:
 
 class ZorvTestCase(unittest.TestCase):
     """Gives each test a start() that is cleaned up afterwards."""
+
+    def run(self, result=None):
+        """Runs the case and writes its failure to stderr as soon as it
+        ends: unittest prints the reports of a file's failures only when the
+        whole file has run, which a test program stopped at its CTest time
+        limit never reaches."""
+        if result is None:
+            return super().run(result)
+        errors, failures = len(result.errors), len(result.failures)
+        outcome = super().run(result)
+        for case, report in result.errors[errors:] + result.failures[failures:]:
+            sys.stderr.write("\n-- %s failed (reported again when the file ends):\n%s\n" % (case.id(), report))
+            sys.stderr.flush()
+        return outcome
 
     def start(self, folder=None, setup=None, as_player=False, prefix=None):
         run = ZorvRun(self, folder, setup, as_player, prefix)
