@@ -130,6 +130,33 @@ void openOverlayItem(AppState& app, HWND window, POINT click) {
     updateMenuOverlayVisibility(app);
 }
 
+// The cursor has left the overlay: it hides, unless a menu opened from it
+// is open.
+void hideLeftMenuOverlay(AppState& app, HWND overlay) {
+    if (!app.inMenuLoop && app.mainWindow != nullptr && app.settings.fullscreen && app.menuOverlayVisible) {
+        app.menuOverlayVisible = false;
+        ShowWindow(overlay, SW_HIDE);
+        SetCursor(nullptr);
+    }
+}
+
+// Asks for WM_MOUSELEAVE when the cursor leaves the overlay. Leave tracking
+// starts only while the cursor is over the window (under Wine no leave
+// message ever comes for a cursor that has already gone), so a cursor found
+// elsewhere once tracking is asked for counts as having left.
+void trackMenuOverlayLeave(AppState& app, HWND overlay) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = overlay;
+    TrackMouseEvent(&track);
+    POINT cursor{};
+    RECT rect{};
+    if (GetCursorPos(&cursor) && GetWindowRect(overlay, &rect) && !PtInRect(&rect, cursor)) {
+        hideLeftMenuOverlay(app, overlay);
+    }
+}
+
 LRESULT handleMenuOverlay(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -142,27 +169,16 @@ LRESULT handleMenuOverlay(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_PAINT: paintMenuOverlay(*app, window); return 0;
         case WM_SETCURSOR: SetCursor(LoadCursorW(nullptr, IDC_ARROW)); return 1;
         case WM_ERASEBKGND: return 1;
-        case WM_MOUSEMOVE: {
-            TRACKMOUSEEVENT track{};
-            track.cbSize = sizeof(track);
-            track.dwFlags = TME_LEAVE;
-            track.hwndTrack = window;
-            TrackMouseEvent(&track);
+        case WM_MOUSEMOVE:
+            trackMenuOverlayLeave(*app, window);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
-        }
         case WM_LBUTTONDOWN: {
             POINT click{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             openOverlayItem(*app, window, click);
             return 0;
         }
-        case WM_MOUSELEAVE:
-            if (!app->inMenuLoop && app->mainWindow != nullptr && app->settings.fullscreen && app->menuOverlayVisible) {
-                app->menuOverlayVisible = false;
-                ShowWindow(window, SW_HIDE);
-                SetCursor(nullptr);
-            }
-            return 0;
+        case WM_MOUSELEAVE: hideLeftMenuOverlay(*app, window); return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             if (app->menuOverlay == window) app->menuOverlay = nullptr;
@@ -325,15 +341,13 @@ void updateMenuOverlayVisibility(AppState& app) {
                 SetWindowPos(app.menuOverlay, HWND_TOP, m.left, m.top, m.right - m.left, height,
                              SWP_SHOWWINDOW | SWP_NOACTIVATE);
                 InvalidateRect(app.menuOverlay, nullptr, TRUE);
+                SetCursor(LoadCursorW(nullptr, IDC_ARROW));
                 // Leave tracking starts now, with the cursor on the overlay,
                 // and not only at the overlay's first mouse move: a cursor
                 // that leaves before that move reaches it (a busy system)
                 // would otherwise leave the overlay shown.
-                TRACKMOUSEEVENT track{};
-                track.cbSize = sizeof(track);
-                track.dwFlags = TME_LEAVE;
-                track.hwndTrack = app.menuOverlay;
-                TrackMouseEvent(&track);
+                trackMenuOverlayLeave(app, app.menuOverlay);
+                return;
             }
             SetCursor(LoadCursorW(nullptr, IDC_ARROW));
             return;
