@@ -323,6 +323,37 @@ TEST(IoTimer, DisplayStartCounting) {
     EXPECT_EQ(bus->timer.expiries, 7u);
 }
 
+// A rewrite of the timer, and the restart at the end of the instruction
+// that wrote it, begin the display-start count again: the count register
+// reads 0 and the next expiry is a whole reload + 1 display starts away.
+TEST(IoTimer, RewritingRestartsTheDisplayStartCount) {
+    struct Row {
+        const char* name;
+        void (*restart)(SystemBus&);
+    };
+    const Row rows[] = {
+        {"reload written", [](SystemBus& bus) { bus.writeTimerReload(5); }},
+        {"control written", [](SystemBus& bus) { bus.writeTimerControl(0xA300); }},
+        {"instruction end", [](SystemBus& bus) { restartIoTimerPeriod(bus.timer); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto bus = makeBus();
+        bus->setInterruptEnable(0x08);
+        bus->writeTimerReload(5);
+        bus->writeTimerControl(0xA300);
+        for (int call = 0; call < 3; ++call) bus->stepDisplayStartTimer();
+        ASSERT_EQ(bus->read16(0xE90018), 3u);
+        row.restart(*bus);
+        EXPECT_EQ(bus->read16(0xE90018), 0u);
+        int first = 0;
+        for (int call = 1; call <= 6 && first == 0; ++call) {
+            if (bus->stepDisplayStartTimer().expiries != 0) first = call;
+        }
+        EXPECT_EQ(first, 6);
+    }
+}
+
 TEST(IoTimer, CountRegister) {
     auto bus = makeBus();
     bus->soundCpuCycles = 65'535;

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MemoryMediaHost.h"
 #include "StateRig.h"
+#include "machine/video/Um6618Registers.h"
 #include "media/Bytes.h"
 #include "media/state/RuntimeStateFile.h"
 #include "media/state/RuntimeStatePayload.h"
@@ -175,6 +178,36 @@ TEST_F(BusyPayload, EncoderRefusesWhatTheDecoderWouldRefuse) {
         EXPECT_TRUE(encoded.bytes.empty()) << c.name;
         c.undo(s);
     }
+}
+
+// The rotation/zoom fields among the UM6618 block's decoded fields, in the
+// wire order of the state format: control, flags, start X (register 0x186,
+// then 0x184), start Y (0x18A, then 0x188), then the four steps, each
+// little-endian. They follow the section's version (2 bytes), sound RAM,
+// work RAM, SRAM, the timer (34), the 65C02 cycle counter (8), the DMA
+// channels (24), the block's version (2), its 256 registers and the first
+// 27 bytes of decoded fields (the DMA, sprite table and sprite format).
+TEST(StatePayload, RotationZoomFieldsLieInTheirWireOrder) {
+    auto machine = test::bootBusySession();
+    ASSERT_TRUE(machine);
+    const std::pair<std::uint32_t, std::uint16_t> writes[] = {
+        {0x180, 0x4001}, {0x182, 0x4002}, {0x184, 0x0012}, {0x186, 0x3456}, {0x188, 0x00FE},
+        {0x18A, 0xDCBA}, {0x18C, 0x0100}, {0x18E, 0xFF80}, {0x190, 0x0040}, {0x192, 0x8000},
+    };
+    for (const auto& [offset, value] : writes) ASSERT_EQ(hardware::writeUm6618Word(machine->bus.video, offset, value), 0);
+    const std::vector<std::uint8_t> payload = test::capturePayload(*machine);
+    ASSERT_FALSE(payload.empty());
+    const std::size_t at = 8 + 2 + 65'536 + 65'536 + 32'768 + 34 + 8 + 24 + 2 + 512 + 27;
+    const std::vector<std::uint8_t> expected = {
+        0x01, 0x40, 0x02, 0x40,              // control, flags
+        0x56, 0x34, 0x12, 0x00,              // start X: 0x3456, then 0x0012
+        0xBA, 0xDC, 0xFE, 0x00,              // start Y: 0xDCBA, then 0x00FE
+        0x00, 0x01, 0x80, 0xFF, 0x40, 0x00, 0x00, 0x80,  // steps XX, XY, YX, YY
+    };
+    ASSERT_GE(payload.size(), at + expected.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(payload.begin() + static_cast<long>(at),
+                                        payload.begin() + static_cast<long>(at + expected.size())),
+              expected);
 }
 
 // Where a corruption lands: the file (header and sealed payload as they
