@@ -337,19 +337,17 @@ void updateMenuOverlayVisibility(AppState& app) {
             }
             const RECT& m = monitor.rcMonitor;
             const int height = GetSystemMetrics(SM_CYMENU) > 20 ? GetSystemMetrics(SM_CYMENU) : 20;
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
             if (app.menuOverlay != nullptr) {
                 SetWindowPos(app.menuOverlay, HWND_TOP, m.left, m.top, m.right - m.left, height,
                              SWP_SHOWWINDOW | SWP_NOACTIVATE);
                 InvalidateRect(app.menuOverlay, nullptr, TRUE);
-                SetCursor(LoadCursorW(nullptr, IDC_ARROW));
                 // Leave tracking starts now, with the cursor on the overlay,
                 // and not only at the overlay's first mouse move: a cursor
                 // that leaves before that move reaches it (a busy system)
                 // would otherwise leave the overlay shown.
                 trackMenuOverlayLeave(app, app.menuOverlay);
-                return;
             }
-            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
             return;
         }
     }
