@@ -3,16 +3,17 @@ folder of the tests (ZORV_RUN_PREFIX, ZORV_RUN_FOLDER), on the test display:
 
 - with a $DISPLAY that no X server answers it stops at once, in one line,
   before it builds anything;
-- when Zorv still ends with an error (here the display check is answered by
-  a stand-in while the display is dead), the end of Wine's messages that it
-  shows holds Wine's own error lines, not ALSA's;
+- when Zorv still ends with an error (here the display check meets an
+  xdpyinfo that is there but cannot be run, says so and goes on to the
+  dead display), the end of Wine's messages that it shows holds Wine's own
+  error lines, not ALSA's;
 - one Zorv per run folder: while a Zorv of the prefix runs, also after the
   scripts/run that started it was killed and through another path to the
   clone, a second scripts/run refuses with the reason and leaves that Zorv
   alone; a Zorv of another prefix whose path begins with this one's keeps
   nobody out; once that Zorv is closed, scripts/run starts Zorv as usual,
   also on a machine without xdpyinfo (it says that it could not ask the
-  display);
+  display, because xdpyinfo is not installed);
 - the player's Zorv plays where Wine sends its sound, not into the tests'
   null device."""
 
@@ -205,16 +206,24 @@ class PlayerRunTest(unittest.TestCase):
                                     '$DISPLAY is "%s", but no X server answers there' % display)
 
     def test_wines_error_lines_end_the_log_shown_when_zorv_fails(self):
-        # A stand-in answers the display check, so that Zorv meets the dead
-        # display itself, as when a display ends just after the check.
+        # An xdpyinfo that is there but cannot be run (its interpreter is
+        # not a program) leaves the display unasked, so that Zorv meets the
+        # dead display itself, as when a display ends just after the check.
         bin_dir = os.path.join(self.folder, "stand-in")
         os.makedirs(bin_dir)
+        interpreter = os.path.join(bin_dir, "not-a-program")
+        with open(interpreter, "w") as f:
+            f.write("not a program\n")
         with open(os.path.join(bin_dir, "xdpyinfo"), "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
+            f.write("#!%s\n" % interpreter)
         os.chmod(os.path.join(bin_dir, "xdpyinfo"), 0o755)
-        run = self.run_script(DISPLAY=dead_display(), PATH=bin_dir + os.pathsep + self.env["PATH"])
+        path = bin_dir + os.pathsep + path_without("xdpyinfo", os.path.join(self.folder, "no-xdpyinfo"))
+        display = dead_display()
+        run = self.run_script(DISPLAY=display, PATH=path)
         status = run.finish(300)
         self.assertNotEqual(status, 0, run.output())
+        self.assertEqual(run.err[0], 'run: could not ask whether an X server answers on $DISPLAY ("%s"): xdpyinfo '
+                         '(x11-utils) is there but could not be run; starting Zorv there all the same' % display)
         shown = "\n".join(run.err)
         self.assertIn("Zorv ended with exit code %d" % status, shown)
         self.assertIn("Make sure that your X server is running and that $DISPLAY is set correctly", shown)
@@ -258,8 +267,8 @@ class PlayerRunTest(unittest.TestCase):
         self.assertIn("== starting Zorv in %s" % self.folder, "\n".join(again.out))
         probe.ask("post %d 0 0" % WM_CLOSE)
         self.assertEqual(again.finish(60), 0, again.output())
-        self.assertIn('run: could not ask whether an X server answers on $DISPLAY ("%s")' % self.env["DISPLAY"],
-                      again.err[0])
+        self.assertEqual(again.err[0], 'run: could not ask whether an X server answers on $DISPLAY ("%s"): xdpyinfo '
+                         '(x11-utils) is not installed; starting Zorv there all the same' % self.env["DISPLAY"])
 
 
 if __name__ == "__main__":

@@ -83,6 +83,14 @@
 // (click a button with "press ID CAPTION-PREFIX")
 //
 // Texts are UTF-8; JSON strings escape quotes, backslashes and controls.
+//
+// Each answer that tells what Zorv's windows are (state, boxes, windows,
+// menu, others, controls, control, rows, first-rows, cut-labels, and the
+// rectangle that focus answers) is read again until two reads in a row
+// agree, so that it tells one moment of windows that Zorv changes in
+// steps; one whose windows never held still for two reads says
+// "steady":false. menu-compare copies the main window's frame and styles
+// the same way.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -279,11 +287,46 @@ void reply(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+// An answer about Zorv's windows reads each thing it tells in a call of its
+// own (a window's client area, then its frame, then its style), while Zorv
+// changes a window in steps (leaving fullscreen: its style, then its menu,
+// then its place). One read may take its first parts before a step and the
+// rest after it. The answer is read again until two reads in a row agree,
+// which tells one moment; a window that never holds still for two reads
+// gets the last one, marked "steady":false.
+constexpr int kMostReads = 50;
+
+// What `read` gives once two reads in a row agree (`held`), or its last
+// read when they never do within kMostReads.
+template <typename Read>
+auto readSteadily(Read read, bool& held) {
+    auto last = read();
+    for (int reads = 1; reads < kMostReads; ++reads) {
+        auto next = read();
+        if (next == last) {
+            held = true;
+            return next;
+        }
+        last = std::move(next);
+    }
+    held = false;
+    return last;
+}
+
+// A JSON answer read steadily.
+template <typename Read>
+std::string steady(Read read) {
+    bool held = false;
+    std::string answer = readSteadily(read, held);
+    if (held || answer.size() < 2 || answer.front() != '{') return answer;
+    return "{\"steady\":false," + answer.substr(1);
+}
+
 long long number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
 
-void commandState() {
+std::string lookState() {
     HWND w = mainWindow();
-    if (w == nullptr) return reply("{\"ok\":false,\"error\":\"no main window\"}");
+    if (w == nullptr) return "{\"ok\":false,\"error\":\"no main window\"}";
     RECT client{}, window{};
     GetClientRect(w, &client);
     GetWindowRect(w, &window);
@@ -322,10 +365,10 @@ void commandState() {
         }
     }
     out << "}";
-    reply(out.str());
+    return out.str();
 }
 
-void commandBoxes() {
+std::string lookBoxes() {
     std::ostringstream out;
     out << "{\"ok\":true,\"boxes\":[";
     bool first = true;
@@ -349,7 +392,7 @@ void commandBoxes() {
             << buttons.str() << "]}";
     }
     out << "]}";
-    reply(out.str());
+    return out.str();
 }
 
 void commandPress(const std::string& prefix, int id) {
@@ -372,15 +415,15 @@ HWND dialogNamed(const std::string& prefix) {
     return nullptr;
 }
 
-// The control, or null after answering why not.
-HWND controlOf(const std::string& prefix, int id) {
+// The control, or null with the answer that says why not in `error`.
+HWND controlOf(const std::string& prefix, int id, std::string& error) {
     HWND box = dialogNamed(prefix);
     if (box == nullptr) {
-        reply("{\"ok\":false,\"error\":\"no such dialog\"}");
+        error = "{\"ok\":false,\"error\":\"no such dialog\"}";
         return nullptr;
     }
     HWND control = GetDlgItem(box, id);
-    if (control == nullptr) reply("{\"ok\":false,\"error\":\"no such control\"}");
+    if (control == nullptr) error = "{\"ok\":false,\"error\":\"no such control\"}";
     return control;
 }
 
@@ -389,25 +432,28 @@ bool isComboBox(HWND control) {
     return cls == L"ComboBox" || cls == L"COMBOBOX";
 }
 
-void commandControl(const std::string& prefix, int id) {
-    HWND control = controlOf(prefix, id);
-    if (control == nullptr) return;
-    reply("{\"ok\":true,\"text\":" + json(windowText(control)) +
-          ",\"enabled\":" + (IsWindowEnabled(control) ? "true" : "false") + "}");
+std::string lookControl(const std::string& prefix, int id) {
+    std::string error;
+    HWND control = controlOf(prefix, id, error);
+    if (control == nullptr) return error;
+    return "{\"ok\":true,\"text\":" + json(windowText(control)) +
+           ",\"enabled\":" + (IsWindowEnabled(control) ? "true" : "false") + "}";
 }
 
 void commandSetText(const std::string& prefix, int id, const std::string& text) {
-    HWND control = controlOf(prefix, id);
-    if (control == nullptr) return;
+    std::string error;
+    HWND control = controlOf(prefix, id, error);
+    if (control == nullptr) return reply(error);
     const std::wstring value = wide(text);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()), SMTO_ABORTIFHUNG, 2000, &result);
     reply(result ? "{\"ok\":true}" : "{\"ok\":false,\"error\":\"WM_SETTEXT failed\"}");
 }
 
-void commandRows(const std::string& prefix, int id, long long limit = -1) {
-    HWND control = controlOf(prefix, id);
-    if (control == nullptr) return;
+std::string lookRows(const std::string& prefix, int id, long long limit = -1) {
+    std::string error;
+    HWND control = controlOf(prefix, id, error);
+    if (control == nullptr) return error;
     const bool combo = isComboBox(control);
     const auto ask = [control](UINT message, WPARAM wParam, LPARAM lParam) {
         DWORD_PTR result = 0;
@@ -428,12 +474,13 @@ void commandRows(const std::string& prefix, int id, long long limit = -1) {
         out << (i ? "," : "") << json(row);
     }
     out << "]}";
-    reply(out.str());
+    return out.str();
 }
 
 void commandSelect(const std::string& prefix, int id, long long row) {
-    HWND control = controlOf(prefix, id);
-    if (control == nullptr) return;
+    std::string error;
+    HWND control = controlOf(prefix, id, error);
+    if (control == nullptr) return reply(error);
     const bool combo = isComboBox(control);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(row), 0, SMTO_ABORTIFHUNG,
@@ -462,7 +509,7 @@ void commandOpenFile(const std::string& path) {
     reply("{\"ok\":false,\"error\":\"no file dialog\"}");
 }
 
-void commandMenu() {
+std::string lookMenu() {
     HWND w = mainWindow();
     HMENU menu = w != nullptr ? GetMenu(w) : nullptr;
     std::ostringstream out;
@@ -474,10 +521,10 @@ void commandMenu() {
         out << (i ? "," : "") << json(text);
     }
     out << "]}";
-    reply(out.str());
+    return out.str();
 }
 
-void commandWindows() {
+std::string lookWindows() {
     const DWORD pid = zorvProcess();
     std::ostringstream out;
     out << "{\"ok\":true,\"windows\":[";
@@ -493,7 +540,7 @@ void commandWindows() {
         first = false;
     }
     out << "]}";
-    reply(out.str());
+    return out.str();
 }
 
 // The texts of a list written A|B|...
@@ -585,16 +632,33 @@ void commandMenuCompare(const std::string& items) {
     for (const std::wstring& text : splitItems(items)) {
         AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), text.c_str());
     }
-    RECT frame{};
-    GetWindowRect(zorv, &frame);
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(zorv, GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(zorv, GWL_EXSTYLE));
+    // The main window's frame, styles and title, of one moment.
+    struct Look {
+        RECT frame{};
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        std::wstring title;
+        bool operator==(const Look& other) const {
+            return EqualRect(&frame, &other.frame) && style == other.style && exStyle == other.exStyle &&
+                   title == other.title;
+        }
+    };
+    bool held = false;
+    const Look look = readSteadily(
+        [zorv] {
+            Look now;
+            GetWindowRect(zorv, &now.frame);
+            now.style = static_cast<DWORD>(GetWindowLongPtrW(zorv, GWL_STYLE));
+            now.exStyle = static_cast<DWORD>(GetWindowLongPtrW(zorv, GWL_EXSTYLE));
+            now.title = captionOf(zorv);
+            return now;
+        },
+        held);
+    const RECT& frame = look.frame;
     RECT screen{};
     GetWindowRect(GetDesktopWindow(), &screen);
     const int y = screen.bottom - (frame.bottom - frame.top) / 2;
-    wchar_t title[256] = {};
-    GetWindowTextW(zorv, title, 256);
-    HWND reference = CreateWindowExW(exStyle, L"ZorvProbe.reference", title, style & ~WS_VISIBLE, 0, y,
+    HWND reference = CreateWindowExW(look.exStyle, L"ZorvProbe.reference", look.title.c_str(), look.style & ~WS_VISIBLE, 0, y,
                                      frame.right - frame.left, frame.bottom - frame.top, nullptr, bar,
                                      GetModuleHandleW(nullptr), nullptr);
     ShowWindow(reference, SW_SHOWNOACTIVATE);
@@ -662,9 +726,9 @@ HWND boxWithCaption(const std::string& prefix) {
     return nullptr;
 }
 
-void commandControls(const std::string& prefix) {
+std::string lookControls(const std::string& prefix) {
     HWND box = boxWithCaption(prefix);
-    if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
+    if (box == nullptr) return "{\"ok\":false,\"error\":\"no such box\"}";
     std::ostringstream out;
     out << "{\"ok\":true,\"caption\":" << json(captionOf(box)) << ",\"controls\":[";
     bool first = true;
@@ -678,7 +742,7 @@ void commandControls(const std::string& prefix) {
         first = false;
     }
     out << "]}";
-    reply(out.str());
+    return out.str();
 }
 
 // The room a label needs beyond its text: a push button's frame and the
@@ -869,9 +933,9 @@ bool touchThroughRounding(HWND a, HWND b, HDC measure, const RECT& common) {
            !textInkIn(b, formatB, measure, common);
 }
 
-void commandCutLabels(const std::string& prefix) {
+std::string lookCutLabels(const std::string& prefix) {
     HWND box = boxWithCaption(prefix);
-    if (box == nullptr) return reply("{\"ok\":false,\"error\":\"no such box\"}");
+    if (box == nullptr) return "{\"ok\":false,\"error\":\"no such box\"}";
     HDC dc = GetDC(box);
     // Zorv's dialogs ask for Segoe UI at 9 points; the system's substitute,
     // if any, is what both the dialog and this measure get.
@@ -933,9 +997,9 @@ void commandCutLabels(const std::string& prefix) {
     SelectObject(dc, old);
     ReleaseDC(box, dc);
     if (font != nullptr) DeleteObject(font);
-    reply("{\"ok\":true,\"caption\":" + json(captionOf(box)) + ",\"cut\":[" + cut.str() + "],\"overlaps\":[" +
-          overlaps.str() + "],\"touching\":[" + touching.str() + "],\"outside\":[" + outside.str() +
-          "],\"wrapped\":[" + wrapped.str() + "]}");
+    return "{\"ok\":true,\"caption\":" + json(captionOf(box)) + ",\"cut\":[" + cut.str() + "],\"overlaps\":[" +
+           overlaps.str() + "],\"touching\":[" + touching.str() + "],\"outside\":[" + outside.str() +
+           "],\"wrapped\":[" + wrapped.str() + "]}";
 }
 
 // The input dialog's controller picture, as it draws it at w x h.
@@ -1002,16 +1066,18 @@ void commandFocus(const std::string& prefix) {
     HWND target = prefix == "main" ? mainWindow() : boxWithCaption(prefix);
     if (target == nullptr) return reply("{\"ok\":false,\"error\":\"no such window\"}");
     const BOOL done = SetForegroundWindow(target);
-    RECT r{};
-    GetWindowRect(target, &r);
-    reply(std::string("{\"ok\":") + (done ? "true" : "false") + ",\"rect\":" + rectJson(r) + ",\"xwindow\":" +
-          std::to_string(reinterpret_cast<std::uintptr_t>(GetPropW(target, L"__wine_x11_whole_window"))) + "}");
+    reply(steady([&] {
+        RECT r{};
+        GetWindowRect(target, &r);
+        return std::string("{\"ok\":") + (done ? "true" : "false") + ",\"rect\":" + rectJson(r) + ",\"xwindow\":" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(GetPropW(target, L"__wine_x11_whole_window"))) + "}";
+    }));
 }
 
-void commandOthers() {
+std::string lookOthers() {
     int others = 0;
     for (HWND w : zorvMainWindows()) others += isTargetProcess(processOf(w)) ? 0 : 1;
-    reply("{\"ok\":true,\"others\":" + std::to_string(others) + "}");
+    return "{\"ok\":true,\"others\":" + std::to_string(others) + "}";
 }
 
 bool waitFor(bool wantMain, long long ms) {
@@ -1054,9 +1120,9 @@ int main() {
             const bool ok = waitFor(command == "wait-main", number(ms));
             reply(ok ? "{\"ok\":true}" : "{\"ok\":false,\"error\":\"timeout\"}");
         } else if (command == "state") {
-            commandState();
+            reply(steady(lookState));
         } else if (command == "boxes") {
-            commandBoxes();
+            reply(steady(lookBoxes));
         } else if (command == "press") {
             std::string id;
             std::string prefix;
@@ -1098,11 +1164,11 @@ int main() {
             if (!items.empty() && items.front() == ' ') items.erase(0, 1);
             commandTextWidths(items);
         } else if (command == "menu") {
-            commandMenu();
+            reply(steady(lookMenu));
         } else if (command == "windows") {
-            commandWindows();
+            reply(steady(lookWindows));
         } else if (command == "others") {
-            commandOthers();
+            reply(steady(lookOthers));
         } else if (command == "controller-picture") {
             std::string args;
             std::getline(in, args);
@@ -1112,9 +1178,9 @@ int main() {
             std::getline(in, prefix);
             if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
             if (command == "controls") {
-                commandControls(prefix);
+                reply(steady([&] { return lookControls(prefix); }));
             } else if (command == "cut-labels") {
-                commandCutLabels(prefix);
+                reply(steady([&] { return lookCutLabels(prefix); }));
             } else {
                 commandFocus(prefix);
             }
@@ -1123,10 +1189,11 @@ int main() {
             in >> id;
             std::getline(in, prefix);
             if (!prefix.empty() && prefix.front() == ' ') prefix.erase(0, 1);
+            const int control = static_cast<int>(number(id));
             if (command == "control") {
-                commandControl(prefix, static_cast<int>(number(id)));
+                reply(steady([&] { return lookControl(prefix, control); }));
             } else {
-                commandRows(prefix, static_cast<int>(number(id)));
+                reply(steady([&] { return lookRows(prefix, control); }));
             }
         } else if (command == "set-text") {
             std::string id, rest;
@@ -1147,7 +1214,9 @@ int main() {
             if (command == "select") {
                 commandSelect(prefix, static_cast<int>(number(id)), number(row));
             } else {
-                commandRows(prefix, static_cast<int>(number(id)), number(row));
+                const int control = static_cast<int>(number(id));
+                const long long limit = number(row);
+                reply(steady([&] { return lookRows(prefix, control, limit); }));
             }
         } else {
             reply("{\"ok\":false,\"error\":\"unknown command\"}");
