@@ -97,7 +97,12 @@ class CheatDialog:
                                                                                                 self.text(control)))
 
     def wait_rows(self, control, rows):
-        self.wait(lambda: self.rows(control)["rows"] == rows, "the rows %r of %d" % (rows, control))
+        """Waits until a list holds exactly these rows, reading no more of it
+        than their number (the list may still hold 4096 rows)."""
+        def held():
+            answer = self.first_rows(control, len(rows))
+            return answer["count"] == len(rows) and answer["rows"] == rows
+        self.wait(held, "the rows %r of %d" % (rows, control))
 
     def search(self, new, value=None):
         """New Search or Refine; every search here changes the count line."""
@@ -108,11 +113,19 @@ class CheatDialog:
         self.wait(lambda: self.text(COUNT) != before, "the count line to change from %r" % before)
 
     def candidate_row(self, address):
-        rows = self.rows(CANDIDATES)["rows"]
-        for index, row in enumerate(rows):
-            if row.startswith(address + " "):
-                return index, row
-        self.test.fail("no candidate row for %s among %d rows" % (address, len(rows)))
+        """The index and text of an address's candidate row. A long list is
+        read only as far as that row: the probe reads each answer until two
+        reads agree, and a whole list of 4096 rows, two messages a row, takes
+        minutes on a loaded machine."""
+        n = 64
+        while True:
+            answer = self.first_rows(CANDIDATES, n)
+            for index, row in enumerate(answer["rows"]):
+                if row.startswith(address + " "):
+                    return index, row
+            if n >= answer["count"]:
+                self.test.fail("no candidate row for %s among %d rows" % (address, answer["count"]))
+            n *= 4
 
     def no_other_box(self):
         self.test.assertEqual([b["caption"] for b in self.run.boxes()], [CHEATS])
@@ -186,7 +199,7 @@ class CheatManagerTest(ZorvTestCase):
         count = dialog.text(COUNT)
         self.assertTrue(count.endswith(" (showing first 4096; refine again) "), count)
         self.assertGreater(int(count.split(": ")[1].split(" ")[0]), 4096)
-        self.assertEqual(len(dialog.rows(CANDIDATES)["rows"]), 4096)
+        self.assertEqual(dialog.first_rows(CANDIDATES, 0)["count"], 4096)
         dialog.close()
 
         # Two presses of A make it 2; the candidates wait in the application.
