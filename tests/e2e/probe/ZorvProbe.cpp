@@ -84,13 +84,10 @@
 //
 // Texts are UTF-8; JSON strings escape quotes, backslashes and controls.
 //
-// Each answer that tells what Zorv's windows are (state, boxes, windows,
-// menu, others, controls, control, rows, first-rows, cut-labels, and the
-// rectangle that focus answers) is read again until two reads in a row
-// agree, so that it tells one moment of windows that Zorv changes in
-// steps; one whose windows never held still for two reads says
-// "steady":false. menu-compare copies the main window's frame and styles
-// the same way.
+// The answers state, boxes, windows, menu, others, controls, control, rows,
+// first-rows, cut-labels and focus's rectangle each tell one moment of
+// Zorv's windows (see steady below); one that never held still says
+// "steady":false.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -658,9 +655,9 @@ void commandMenuCompare(const std::string& items) {
     RECT screen{};
     GetWindowRect(GetDesktopWindow(), &screen);
     const int y = screen.bottom - (frame.bottom - frame.top) / 2;
-    HWND reference = CreateWindowExW(look.exStyle, L"ZorvProbe.reference", look.title.c_str(), look.style & ~WS_VISIBLE, 0, y,
-                                     frame.right - frame.left, frame.bottom - frame.top, nullptr, bar,
-                                     GetModuleHandleW(nullptr), nullptr);
+    HWND reference = CreateWindowExW(look.exStyle, L"ZorvProbe.reference", look.title.c_str(),
+                                     look.style & ~WS_VISIBLE, 0, y, frame.right - frame.left,
+                                     frame.bottom - frame.top, nullptr, bar, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(reference, SW_SHOWNOACTIVATE);
     UpdateWindow(reference);
     DrawMenuBar(reference);
